@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+
+/**
+    The Color stage: an arctangent waveshaper, y = atan(x * drive) / drive, driven by "color".
+
+    Quiet signals keep their level, loud ones are squashed towards pi / (2 * drive). At a drive of
+    exactly 1 the stage is off and the block passes bit for bit.
+*/
+class CustomColor : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    CustomColor();
+
+    /** Any thread, never blocks. Acts on "color" only. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Audio thread: works in place on every channel and sample. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float getDrive() const noexcept  { return pendingDrive.load(); }
+
+private:
+    std::atomic<float> pendingDrive { 1.0f };   // one value, so it can never arrive torn
+    bool enabled = false;                       // audio thread
+    float drive = 1.0f;                         // audio thread
+
+    JUCE_DECLARE_NON_COPYABLE (CustomColor)
+};

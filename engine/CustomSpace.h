@@ -1,0 +1,71 @@
+#pragma once
+
+#include "RealtimeHandover.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <atomic>
+
+/**
+    The Space stage: a half-second feedback delay and a reverb behind a dry/wet blend, all driven
+    by "space". At 0 the stage passes its input; as it grows the echo gets louder and feeds back
+    more. The reverb takes the settings computed from "space" only when the stage is prepared.
+*/
+class CustomSpace : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    /** Everything that one "space" value stands for, handed to the audio thread as one set. */
+    struct Settings
+    {
+        float wetProportion = 0.0f;
+        float feedback = 0.0f;
+        float delayGain = 0.3f;
+        float damping = 1.0f;
+        float wetLevel = 0.5f;
+        float dryLevel = 1.3f;
+        float freezeMode = 0.0f;
+
+        static Settings forSpace (float x) noexcept;
+    };
+
+    CustomSpace();
+
+    /** Any thread, never blocks. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Not concurrently with process(). Sizes and clears the delay line; the reverb takes the newest settings. */
+    void prepare (double sampleRate, int samplesPerBlock, int numChannels);
+
+    /** Audio thread: in place on at most the prepared number of channels. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    Settings getSettings() const noexcept                          { return pendingSettings.peekLatest(); }
+    const juce::Reverb::Parameters& getReverbParameters() const    { return reverbParams; }
+    int getDelayLength() const noexcept                            { return delayLength; }
+    int getWritePosition() const noexcept                          { return writeIndex; }
+
+    /** The number of samples of the half-second line at a sample rate. */
+    static int delayLengthFor (double sampleRate) noexcept;
+
+private:
+    void takeNewSettings() noexcept;
+    void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processDelay (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    juce::dsp::DryWetMixer<float> mixer;
+    juce::Reverb reverb;
+    juce::Reverb::Parameters reverbParams;
+    juce::AudioBuffer<float> delayBuffer;
+    float inputGain = 1.0f;
+    float delayGain = 0.3f;
+    float feedback = 0.0f;
+    int delayLength = 1;
+    int readIndex = 0;        // read and write positions belong to the audio thread alone
+    int writeIndex = 0;
+    int preparedChannels = 0;
+    int preparedBlockSize = 0;
+    std::atomic<float> spaceValue { 0.0f };
+    RealtimeHandover<Settings> pendingSettings;
+
+    JUCE_DECLARE_NON_COPYABLE (CustomSpace)
+};

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "CustomAge.h"
+#include "CustomColor.h"
+#include "CustomSpace.h"
+#include "EnvelopeTimes.h"
+#include "OutputGain.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <atomic>
+
+class SynthVoice;
+
+/**
+    The sound engine: five parameters, eight sine voices, the Color, Space and Age stages and the
+    output gain, and the state that the host, the settings file and the preset files store.
+
+    processBlock allocates nothing, takes no lock of its own and never waits. Parameter listeners
+    may run on any thread, the audio thread included; each publishes its derived values so that the
+    audio thread picks up a complete set at the start of its next block.
+*/
+class VelmoraAudioProcessor : public juce::AudioProcessor,
+                              public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr int numVoices = 8;
+
+    VelmoraAudioProcessor();
+    ~VelmoraAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** The envelope derived from the newest "time" value. */
+    EnvelopeTimes getEnvelopeTimes() const noexcept;
+
+    /** Makes the Age stage's noise repeatable (offline rendering). Not while processing. */
+    void setNoiseSeed (juce::int64 seed) noexcept   { ageStage.setNoiseSeed (seed); }
+
+    juce::Synthesiser& getSynth() noexcept          { return synth; }
+    const OutputGain& getOutputGain() const noexcept { return outputGain; }
+    const CustomSpace& getSpaceStage() const noexcept { return spaceStage; }
+    const CustomAge& getAgeStage() const noexcept   { return ageStage; }
+    const CustomColor& getColorStage() const noexcept { return colorStage; }
+
+    /** The folder where the preset dialogs start; message thread only. */
+    juce::File presetDirectory;
+
+private:
+    juce::Synthesiser synth;
+
+public:
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    OutputGain outputGain;
+    CustomSpace spaceStage;
+    CustomColor colorStage;
+    CustomAge ageStage;
+
+    // Written by the "time" listener on whichever thread moves it; read only off the audio path.
+    std::atomic<float> attackTime { 0.005f };
+    std::atomic<float> decayTime { 0.03f };
+    std::atomic<float> sustainLevel { 0.02f };
+    std::atomic<float> releaseTime { 0.05333333f };
+
+    // The voices, owned by the synthesiser; kept here so that a listener can reach them without
+    // taking the synthesiser's lock.
+    std::array<SynthVoice*, numVoices> voices {};
+
+    int preparedBlockSize = 0;
+    int preparedChannels = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
+};
