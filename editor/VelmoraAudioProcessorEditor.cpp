@@ -48,12 +48,12 @@ VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor() = default;
 
 void VelmoraAudioProcessorEditor::setUpKnob (juce::Slider& slider, std::unique_ptr<Attachment>& attachment,
                                              const char* parameterID, juce::Slider::TextEntryBoxPosition textBox,
-                                             myLookAndFeelV1& lookAndFeel)
+                                             myLookAndFeelV1& knobLook)
 {
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (textBox, false, 0, 0);
     attachment = std::make_unique<Attachment> (valueTreeState, parameterID, slider);
-    slider.setLookAndFeel (&lookAndFeel);
+    slider.setLookAndFeel (&knobLook);
 }
 
 void VelmoraAudioProcessorEditor::setUpLabel (juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds, bool large)

@@ -25,7 +25,7 @@ private:
     using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
     void setUpKnob (juce::Slider& slider, std::unique_ptr<Attachment>& attachment, const char* parameterID,
-                    juce::Slider::TextEntryBoxPosition textBox, myLookAndFeelV1& lookAndFeel);
+                    juce::Slider::TextEntryBoxPosition textBox, myLookAndFeelV1& knobLook);
     static void setUpLabel (juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds, bool large);
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& text);
 

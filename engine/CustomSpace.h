@@ -40,7 +40,8 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     Settings getSettings() const noexcept                          { return pendingSettings.peekLatest(); }
-    const juce::Reverb::Parameters& getReverbParameters() const    { return reverbParams; }
+    /** The settings the reverb runs with: those of the last prepare. */
+    const juce::Reverb::Parameters& getActiveReverbParameters() const   { return reverb.getParameters(); }
     int getDelayLength() const noexcept                            { return delayLength; }
     int getWritePosition() const noexcept                          { return writeIndex; }
 

@@ -75,7 +75,7 @@ public:
         if (slot.sequence.load (std::memory_order_relaxed) != before)
             return false;
 
-        std::memcpy (&out, words.data(), sizeof (Settings));
+        std::memcpy (static_cast<void*> (&out), words.data(), sizeof (Settings));
         lastReceived = ticket;
         return true;
     }
@@ -102,7 +102,7 @@ public:
             if (slot.sequence.load (std::memory_order_relaxed) == before)
             {
                 Settings result;
-                std::memcpy (&result, words.data(), sizeof (Settings));
+                std::memcpy (static_cast<void*> (&result), words.data(), sizeof (Settings));
                 return result;
             }
         }

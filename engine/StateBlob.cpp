@@ -91,11 +91,13 @@ namespace StateBlob
 
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-        if (length <= 0)
+        // A text shorter than its stated length is a cut-off blob: part of the state is lost, and
+        // the lenient parser might still accept what is left, so it is refused as a whole.
+        if (length <= 0 || length > sizeInBytes - 8)
             return {};
 
         const auto* text = static_cast<const char*> (data) + 8;
-        const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+        const auto numBytes = length;
 
         if (! juce::CharPointer_UTF8::isValidString (text, numBytes))
             return {};

@@ -10,7 +10,8 @@
 namespace StateBlob
 {
     /** The XML inside a blob, or null when the blob is not one: 8 bytes or fewer, another magic,
-        a length of 0 or less, text that is not UTF-8, nested deeper than any state, or not XML. */
+        a length of 0 or less or longer than the bytes that follow, text that is not UTF-8, nested
+        deeper than any state, or not XML. */
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 
     /** How deeply the elements of an XML text nest (0 for no element); stops counting once it

@@ -49,7 +49,7 @@ namespace filmstrips
                 g.setColour (juce::Colours::white.withAlpha (0.18f));
                 g.drawEllipse (cap.reduced (0.5f), 0.8f);
 
-                // Pointer: from near the centre to the rim, with a small accent dot at its tip.
+                // Pointer: a white bar from near the centre to the rim, over a faint shadow.
                 const auto inner = polar (c, 4.5f, angle);
                 const auto outer = polar (c, 13.5f, angle);
                 g.setColour (juce::Colours::black.withAlpha (0.4f));

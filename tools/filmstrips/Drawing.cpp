@@ -64,65 +64,34 @@ namespace filmstrips
             g.fillEllipse (juce::Rectangle<float> (125.0f, 125.0f).withCentre (shadowCentre));
         }
 
-        // Bezel: lit from above.
-        const auto bezel = juce::Rectangle<float> (120.0f, 120.0f).withCentre (c);
-        g.setGradientFill (juce::ColourGradient::vertical (look.bezelTop, bezel.getY(), look.bezelBottom, bezel.getBottom()));
-        g.fillEllipse (bezel);
+        // Rim: it carries the value ring and is lit from above.
+        const auto rim = juce::Rectangle<float> ((ringRadius + ringWidth * 0.5f) * 2.0f, (ringRadius + ringWidth * 0.5f) * 2.0f).withCentre (c);
+        g.setGradientFill (juce::ColourGradient::vertical (look.rimTop, rim.getY(), look.rimBottom, rim.getBottom()));
+        g.fillEllipse (rim);
 
-        g.setColour (juce::Colours::white.withAlpha (0.25f));
-        g.drawEllipse (bezel.reduced (0.8f), 0.8f);
-
-        // Face, with a dark seam between it and the bezel.
-        const auto face = juce::Rectangle<float> (113.0f, 113.0f).withCentre (c);
-        g.setColour (juce::Colours::black.withAlpha (0.7f));
-        g.fillEllipse (face.expanded (1.0f));
-
-        // A vertical gradient: rows of equal colour keep the PNG small.
-        g.setGradientFill (juce::ColourGradient::vertical (look.faceCentre, face.getY(), look.faceEdge, face.getBottom()));
+        // Face: vertical gradients only, since rows of one colour keep the PNG small.
+        const auto face = juce::Rectangle<float> (faceRadius * 2.0f, faceRadius * 2.0f).withCentre (c);
+        g.setGradientFill (juce::ColourGradient::vertical (look.faceTop, face.getY(), look.faceBottom, face.getBottom()));
         g.fillEllipse (face);
-
-        // Groove of the value ring: sunk into the face, with its lower lip catching the light.
-        g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.fillPath (strokedArc (c, ringRadius, minAngle, maxAngle, 7.0f));
-        g.setColour (juce::Colours::white.withAlpha (0.07f));
-        g.fillPath (strokedArc (c, ringRadius + 3.6f, minAngle, maxAngle, 0.8f));
     }
 
-    void drawBigKnobValue (juce::Graphics& g, float value, const juce::Image& sweepFill, juce::Colour markerGlow)
+    void drawBigKnobValue (juce::Graphics& g, float value, const juce::Image& sweepFill)
     {
         const auto c = bigCentrePoint();
         const auto angle = angleFor (value);
 
-        // Even at the minimum a short lit stub remains, so the start of the ring reads as "on".
+        // The lit arc fills the rim's width exactly, so that it adds no edges of its own.
+        // Even at the minimum a short stub is lit, so the start of the ring reads as "on".
         const auto end = juce::jmax (angle, minAngle + 0.02f);
-        const juce::FillType sweep (sweepFill, juce::AffineTransform());
+        g.setFillType (juce::FillType (sweepFill, juce::AffineTransform()));
+        g.fillPath (strokedArc (c, ringRadius, minAngle, end, ringWidth));
 
-        // Glow: wider and fainter copies of the arc under the lit core.
-        const float glowWidths[] = { 13.0f, 9.0f };
-        const float glowAlphas[] = { 0.16f, 0.3f };
-
-        for (size_t i = 0; i < std::size (glowWidths); ++i)
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.setFillType (sweep);
-            g.setOpacity (glowAlphas[i]);
-            g.fillPath (strokedArc (c, ringRadius, minAngle, end, glowWidths[i]));
-        }
-
-        g.setFillType (sweep);
-        g.setOpacity (1.0f);
-        g.fillPath (strokedArc (c, ringRadius, minAngle, end, 4.6f));
-
-        // Hot white core of the lit arc.
-        g.setColour (juce::Colours::white.withAlpha (0.45f));
-        g.fillPath (strokedArc (c, ringRadius, minAngle, end, 1.2f));
-
-        // Marker at the value: a bright bead with a halo, the main cue for the knob position.
+        // Marker at the value: a white bead, the main cue for the knob position.
         const auto marker = polar (c, ringRadius, angle);
-        fillGlow (g, marker, 9.0f, markerGlow.withAlpha (0.8f));
+        const auto bead = juce::Rectangle<float> (ringWidth + 1.0f, ringWidth + 1.0f).withCentre (marker);
+        g.setColour (juce::Colour (0xff101216));
+        g.fillEllipse (bead.expanded (1.0f));
         g.setColour (juce::Colours::white);
-        g.fillEllipse (juce::Rectangle<float> (6.4f, 6.4f).withCentre (marker));
-        g.setColour (markerGlow.darker (0.6f));
-        g.drawEllipse (juce::Rectangle<float> (6.4f, 6.4f).withCentre (marker), 0.7f);
+        g.fillEllipse (bead);
     }
 }

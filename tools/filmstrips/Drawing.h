@@ -33,23 +33,25 @@ namespace filmstrips
     // knob's minimum angle and 1 at its maximum, so a filled arc shows a colour sweep.
     juce::Image makeSweepFill (int size, std::function<juce::Colour (float)> colourAt);
 
-    // Shadow, bezel, face and the empty groove of the value ring of a big knob.
+    // A big knob: a dark rim that carries the value ring, around a face holding the skin's picture.
     struct BigKnobLook
     {
-        juce::Colour faceCentre;
-        juce::Colour faceEdge;
-        juce::Colour bezelTop { 0xff6b7080 };
-        juce::Colour bezelBottom { 0xff15171d };
+        juce::Colour faceTop;
+        juce::Colour faceBottom;
+        juce::Colour rimTop { 0xff4a4f5c };
+        juce::Colour rimBottom { 0xff121419 };
     };
 
     constexpr float bigCentre = 64.0f;
-    constexpr float ringRadius = 51.0f;
-    constexpr float innerRadius = 46.0f; // room left inside the ring for the skin's picture
+    constexpr float ringRadius = 58.0f;
+    constexpr float ringWidth = 7.0f;
+    constexpr float faceRadius = ringRadius - ringWidth * 0.5f;
+    constexpr float innerRadius = faceRadius - 1.5f; // room left for the skin's picture
 
     void drawBigKnobBase (juce::Graphics& g, const BigKnobLook& look);
 
-    // The lit part of the ring, from the minimum to the value, with its glow and end marker.
-    void drawBigKnobValue (juce::Graphics& g, float value, const juce::Image& sweepFill, juce::Colour markerGlow);
+    // The lit part of the ring, from the minimum to the value, and the marker at its end.
+    void drawBigKnobValue (juce::Graphics& g, float value, const juce::Image& sweepFill);
 
     juce::Point<float> bigCentrePoint();
 }

@@ -1,5 +1,8 @@
 #include "Filmstrip.h"
 
+#include <cstring>
+#include <iterator>
+
 namespace filmstrips
 {
     std::vector<std::unique_ptr<Skin>> makeAllSkins()

@@ -15,6 +15,20 @@ namespace filmstrips
             float alpha;
         };
 
+        // Ring colour: cyan at the minimum, through violet, to magenta at the maximum.
+        juce::Colour nebula (float position)
+        {
+            const juce::Colour cyan (0xff34e4ff), violet (0xffb05bff), magenta (0xffff4fc8);
+            return position < 0.6f ? cyan.interpolatedWith (violet, position / 0.6f)
+                                   : violet.interpolatedWith (magenta, (position - 0.6f) / 0.4f);
+        }
+
+        juce::Point<float> onArm (float t, float phase)
+        {
+            const auto radius = 3.5f * std::exp (0.27f * t);
+            return { radius * std::cos (t + phase), radius * std::sin (t + phase) };
+        }
+
         // One spiral arm as a closed outline: a logarithmic spiral that thins towards its tip.
         juce::Path makeArm (float phase, float widthScale)
         {
@@ -22,17 +36,11 @@ namespace filmstrips
             constexpr float turns = 1.35f * 2.0f * pi;
             juce::Array<juce::Point<float>> left, right;
 
-            auto centreLine = [phase] (float t)
-            {
-                const auto radius = 3.5f * std::exp (0.27f * t);
-                return juce::Point<float> (radius * std::cos (t + phase), radius * std::sin (t + phase));
-            };
-
             for (int i = 0; i <= steps; ++i)
             {
                 const auto t = turns * (float) i / (float) steps;
-                const auto p = centreLine (t);
-                const auto ahead = centreLine (t + 0.01f);
+                const auto p = onArm (t, phase);
+                const auto ahead = onArm (t + 0.01f, phase);
                 auto normal = juce::Point<float> (-(ahead.y - p.y), ahead.x - p.x);
                 normal /= normal.getDistanceFromOrigin();
 
@@ -59,21 +67,19 @@ namespace filmstrips
         {
         public:
             GalaxySkin()
-                : sweep (makeSweepFill (128, [] (float position)
-                  {
-                      return juce::Colour (0xff34e4ff).interpolatedWith (juce::Colour (0xffb05bff), juce::jmin (1.0f, position * 1.6f))
-                                                      .interpolatedWith (juce::Colour (0xffff4fc8), juce::jmax (0.0f, position * 1.6f - 0.6f));
-                  }))
             {
                 // Fixed seed: the background stars stay put from frame to frame and run to run.
                 juce::Random random (20240611);
 
-                while (stars.size() < 70)
+                while (stars.size() < 45)
                 {
-                    const juce::Point<float> p (random.nextFloat() * 96.0f + 16.0f, random.nextFloat() * 96.0f + 16.0f);
+                    const auto x = random.nextFloat() * 96.0f + 16.0f;
+                    const auto y = random.nextFloat() * 96.0f + 16.0f;
+                    const auto size = random.nextFloat() * random.nextFloat();
+                    const auto alpha = random.nextFloat();
 
-                    if (p.getDistanceFrom (bigCentrePoint()) < innerRadius)
-                        stars.push_back ({ p, 0.35f + random.nextFloat() * random.nextFloat() * 0.8f, 0.35f + random.nextFloat() * 0.65f });
+                    if (juce::Point<float> (x, y).getDistanceFrom (bigCentrePoint()) < innerRadius - 2.0f)
+                        stars.push_back ({ { x, y }, 0.35f + size * 0.8f, 0.35f + alpha * 0.65f });
                 }
 
                 for (int i = 0; i < 2; ++i)
@@ -87,9 +93,9 @@ namespace filmstrips
                     for (int k = 0; k < 7; ++k)
                     {
                         const auto t = 1.6f + (float) k * 0.95f + random.nextFloat() * 0.3f;
-                        const auto radius = 3.5f * std::exp (0.27f * t);
-                        knots.push_back ({ juce::Point<float> (radius * std::cos (t + phase), radius * std::sin (t + phase)),
-                                           0.7f + random.nextFloat() * 0.6f, 0.6f + random.nextFloat() * 0.4f });
+                        const auto size = random.nextFloat();
+                        const auto alpha = random.nextFloat();
+                        knots.push_back ({ onArm (t, phase), 0.7f + size * 0.6f, 0.6f + alpha * 0.4f });
                     }
                 }
             }
@@ -100,13 +106,15 @@ namespace filmstrips
             void drawFrame (juce::Graphics& g, float value) const override
             {
                 g.addTransform (juce::AffineTransform::scale ((float) frameSize() / 128.0f));
-                drawBigKnobBase (g, { juce::Colour (0xff1c1744), juce::Colour (0xff04050c) });
+                drawBigKnobBase (g, { juce::Colour (0xff080a1c), juce::Colour (0xff1e1548) });
 
                 const auto c = bigCentrePoint();
 
                 {
                     juce::Graphics::ScopedSaveState state (g);
-                    g.reduceClipRegion (juce::Rectangle<float> (innerRadius * 2.0f + 1.0f, innerRadius * 2.0f + 1.0f).withCentre (c).toNearestInt());
+                    juce::Path inside;
+                    inside.addEllipse (juce::Rectangle<float> (innerRadius * 2.0f, innerRadius * 2.0f).withCentre (c));
+                    g.reduceClipRegion (inside);
 
                     for (auto& star : stars)
                     {
@@ -114,10 +122,24 @@ namespace filmstrips
                         g.fillEllipse (juce::Rectangle<float> (star.radius * 2.0f, star.radius * 2.0f).withCentre (star.position));
                     }
 
+                    // A few bright stars with a four-pointed sparkle.
+                    for (auto p : { juce::Point<float> (36.0f, 40.0f), juce::Point<float> (93.0f, 86.0f), juce::Point<float> (88.0f, 33.0f) })
+                    {
+                        juce::Path sparkle;
+                        sparkle.startNewSubPath (p.x, p.y - 4.5f);
+                        sparkle.quadraticTo (p, p.translated (4.5f, 0.0f));
+                        sparkle.quadraticTo (p, p.translated (0.0f, 4.5f));
+                        sparkle.quadraticTo (p, p.translated (-4.5f, 0.0f));
+                        sparkle.quadraticTo (p, p.translated (0.0f, -4.5f));
+                        sparkle.closeSubPath();
+                        g.setColour (juce::Colour (0xffdfe8ff));
+                        g.fillPath (sparkle);
+                    }
+
                     drawGalaxy (g, c, angleFor (value) - minAngle);
                 }
 
-                drawBigKnobValue (g, value, sweep, juce::Colour (0xff9fe9ff));
+                drawBigKnobValue (g, value, sweep);
             }
 
         private:
@@ -125,20 +147,20 @@ namespace filmstrips
             {
                 // Flattened a little, as seen slightly from the side, and turned with the knob.
                 const auto place = juce::AffineTransform::rotation (rotation)
-                                       .scaled (1.0f, 0.82f)
+                                       .scaled (1.2f, 1.2f * 0.82f)
                                        .rotated (-0.35f)
                                        .translated (c);
 
-                fillGlow (g, c, 42.0f, juce::Colour (0xff5a3cc8).withAlpha (0.45f));
+                fillGlow (g, c, 30.0f, juce::Colour (0xff6a4ce0).withAlpha (0.5f));
 
                 auto fillArms = [&g, &place, c] (const juce::Path& arms, juce::Colour inner, juce::Colour outer)
                 {
-                    g.setGradientFill (juce::ColourGradient (inner, c, outer, c.translated (40.0f, 0.0f), true));
+                    g.setGradientFill (juce::ColourGradient (inner, c, outer, c.translated (48.0f, 0.0f), true));
                     g.fillPath (arms, place);
                 };
 
-                fillArms (haloArms, juce::Colour (0xff8c6bff).withAlpha (0.45f), juce::Colour (0xff5038d0).withAlpha (0.12f));
-                fillArms (bodyArms, juce::Colour (0xffc9c2ff).withAlpha (0.7f), juce::Colour (0xff7c8cff).withAlpha (0.3f));
+                fillArms (haloArms, juce::Colour (0xff8c6bff).withAlpha (0.5f), juce::Colour (0xff5038d0).withAlpha (0.1f));
+                fillArms (bodyArms, juce::Colour (0xffd2c8ff).withAlpha (0.75f), juce::Colour (0xff6f8cff).withAlpha (0.3f));
                 fillArms (coreArms, juce::Colour (0xfffdf8ff).withAlpha (0.95f), juce::Colour (0xffbfe4ff).withAlpha (0.55f));
 
                 for (auto& knot : knots)
@@ -149,12 +171,14 @@ namespace filmstrips
                     g.fillEllipse (juce::Rectangle<float> (knot.radius, knot.radius).withCentre (p));
                 }
 
-                // Bright bulge in the middle.
-                fillGlow (g, c, 14.0f, juce::Colour (0xffffd9a0));
-                fillGlow (g, c, 6.5f, juce::Colour (0xfffffcf0));
+                // Bright bulge in the middle, flattened like the disc (it does not need to spin).
+                juce::Graphics::ScopedSaveState state (g);
+                g.addTransform (juce::AffineTransform::scale (1.25f, 1.25f * 0.82f).rotated (-0.35f).translated (c));
+                fillGlow (g, {}, 15.0f, juce::Colour (0xffffc98a));
+                fillGlow (g, {}, 7.0f, juce::Colour (0xfffffcf0));
             }
 
-            juce::Image sweep;
+            juce::Image sweep = makeSweepFill (128, nebula);
             std::vector<Star> stars;
             std::vector<Star> knots;
             juce::Path haloArms, bodyArms, coreArms;

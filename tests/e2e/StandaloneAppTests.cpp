@@ -1,0 +1,424 @@
+// The real standalone application, started in a private virtual X server with a fresh home
+// folder, driven with the pointer as a user would, and judged by what it shows and by the
+// settings file that it leaves behind.
+
+#include "EditorPictures.h"
+#include "SpawnedProcess.h"
+#include "StoredState.h"
+#include "VirtualDisplay.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <iostream>
+
+namespace
+{
+    using StoredState::Parameter;
+
+    const juce::File applicationBinary (VELMORA_STANDALONE_PATH);
+
+    // Generous limits: they only keep a broken run from hanging.
+    constexpr int windowTimeoutMs = 60000;
+    constexpr int quitTimeoutMs = 30000;
+    constexpr int pictureTimeoutMs = 20000;
+    constexpr int inputTimeoutMs = 5000;
+
+    constexpr int editorWidth = 760;
+    constexpr int editorHeight = 500;
+
+    // Editor coordinates, from the editor's layout.
+    const juce::Point<int> colorKnobCentre { 60 + 75, 180 + 75 };
+    const juce::Rectangle<int> saveButton { 330, 50, 50, 20 };
+
+    // Where the pointer waits, away from the centred window, so that nothing shows a hover state.
+    const juce::Point<int> pointerParking { 0, 0 };
+
+    // Stored values come back through float parameters.
+    constexpr double valueTolerance = 1.0e-4;
+
+    const std::vector<Parameter> defaultState {
+        { "age", 0.01 }, { "color", 1.0 }, { "gain", 0.0 }, { "space", 0.0 }, { "time", 0.01 }
+    };
+
+    enum class QuitMethod
+    {
+        interrupt,     // SIGINT, as a Ctrl-C in the terminal sends
+        closeButton    // a click on the title bar's close button
+    };
+
+    /**
+        The parts of the application's window, worked out from its outer size the way the
+        framework lays out a window with its own title bar: an equal border left, right and at the
+        bottom, the title bar between the top border and the content, and the close button at the
+        title bar's right end, (height - height / 8) wide with a quarter of its width to spare.
+    */
+    struct WindowLayout
+    {
+        juce::Rectangle<int> window;   // on the screen
+        int border = 0;
+        int titleBarHeight = 0;
+
+        static WindowLayout from (juce::Rectangle<int> window)
+        {
+            WindowLayout layout;
+            layout.window = window;
+            layout.border = (window.getWidth() - editorWidth) / 2;
+            layout.titleBarHeight = window.getHeight() - editorHeight - 2 * layout.border;
+            return layout;
+        }
+
+        bool isPlausible() const
+        {
+            return juce::isPositiveAndBelow (border, 10) && juce::isPositiveAndBelow (titleBarHeight, 80)
+                && titleBarHeight > 10 && window.getWidth() == editorWidth + 2 * border;
+        }
+
+        /** The editor's area in the window's own coordinates. */
+        juce::Rectangle<int> editorArea() const
+        {
+            return { border, border + titleBarHeight, editorWidth, editorHeight };
+        }
+
+        juce::Point<int> editorToScreen (juce::Point<int> p) const
+        {
+            return window.getPosition() + editorArea().getPosition() + p;
+        }
+
+        juce::Point<int> closeButtonCentre() const
+        {
+            const auto buttonWidth = titleBarHeight - titleBarHeight / 8;
+            const auto titleBarRight = window.getWidth() - border;
+            return window.getPosition() + juce::Point<int> (titleBarRight - buttonWidth / 4 - buttonWidth / 2,
+                                                            border + titleBarHeight / 2);
+        }
+    };
+
+    juce::String fileNameFor (const juce::String& text)
+    {
+        return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
+    }
+
+    const Parameter* find (const std::vector<Parameter>& parameters, const juce::String& id)
+    {
+        for (const auto& p : parameters)
+            if (p.id == id)
+                return &p;
+
+        return nullptr;
+    }
+
+    std::string listed (const std::vector<Parameter>& parameters)
+    {
+        juce::String text;
+
+        for (const auto& p : parameters)
+            text << p.id << "=" << p.value << " ";
+
+        return text.toStdString();
+    }
+}
+
+/**
+    One virtual X server and one fresh home folder per test, and the steps that the tests
+    combine: start the application, quit it one way or the other, read what it stored, compare
+    its window with the editor drawn off screen.
+*/
+class StandaloneAppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (applicationBinary.existsAsFile()) << "no application at " << applicationBinary.getFullPathName();
+
+        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-e2e-", "", false);
+        ASSERT_TRUE (workFolder.createDirectory());
+        home = workFolder.getChildFile ("home");
+        ASSERT_TRUE (home.createDirectory());
+
+        display = std::make_unique<VirtualDisplay> (workFolder);
+        ASSERT_TRUE (display->isReady()) << display->getError();
+        ASSERT_TRUE (display->movePointer (pointerParking));
+    }
+
+    void TearDown() override
+    {
+        application.reset();
+        display.reset();
+        workFolder.deleteRecursively();
+    }
+
+    juce::File settingsFile() const   { return StoredState::settingsFileIn (home); }
+
+    /** Starts the application and waits for its window titled "Velmora". */
+    void startApplication()
+    {
+        SpawnedProcess::Options options;
+        options.arguments = { applicationBinary.getFullPathName() };
+        options.environment.set ("HOME", home.getFullPathName());
+        options.environment.set ("DISPLAY", display->getName());
+        options.environment.set ("JACK_NO_START_SERVER", "1");   // no sound server may outlive the test
+        options.outputFile = workFolder.getNonexistentChildFile ("application", ".log", false);
+
+        application = std::make_unique<SpawnedProcess> (options);
+        ASSERT_TRUE (application->isStarted()) << application->getError();
+
+        const auto id = display->waitForWindow ("Velmora", windowTimeoutMs, [this] { return application->isRunning(); });
+        ASSERT_TRUE (id.has_value()) << "no window titled \"Velmora\" appeared; the application "
+                                     << (application->isRunning() ? "is still running" : "has ended")
+                                     << ". Its output:\n" << application->readOutput();
+        windowId = *id;
+
+        const auto geometry = display->getGeometry (windowId);
+        ASSERT_TRUE (geometry.has_value()) << "no geometry for window " << windowId;
+        layout = WindowLayout::from (*geometry);
+        ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight()
+                                           << " window cannot hold the " << editorWidth << "x" << editorHeight << " editor";
+    }
+
+    /** Quits the application and expects it to end cleanly within the time limit. */
+    void quitApplication (QuitMethod method)
+    {
+        ASSERT_TRUE (application != nullptr && application->isRunning()) << "the application is not running";
+
+        if (method == QuitMethod::interrupt)
+            application->sendSignal (SIGINT);
+        else
+            ASSERT_TRUE (display->click (layout.closeButtonCentre()));
+
+        const auto status = application->waitForExit (quitTimeoutMs);
+        ASSERT_TRUE (status.has_value()) << "the application was still running " << quitTimeoutMs << " ms after "
+                                         << (method == QuitMethod::interrupt ? "SIGINT" : "a click at " + layout.closeButtonCentre().toString())
+                                         << ". Its output:\n" << application->readOutput();
+        EXPECT_TRUE (status->isCleanExit()) << "the application ended with " << status->describe()
+                                            << ". Its output:\n" << application->readOutput();
+        application.reset();
+        ASSERT_TRUE (display->movePointer (pointerParking));
+    }
+
+    /** The parameters in the stored state, after checking the blob's layout. */
+    void readStoredParameters (std::vector<Parameter>& parameters, juce::MemoryBlock* blobOut = nullptr)
+    {
+        juce::String error;
+        const auto blob = StoredState::readBlob (settingsFile(), error);
+        ASSERT_TRUE (blob.has_value()) << error;
+
+        const auto decoded = StoredState::decode (*blob, error);
+        ASSERT_TRUE (decoded.has_value()) << error;
+        parameters = *decoded;
+
+        if (blobOut != nullptr)
+            *blobOut = *blob;
+    }
+
+    /** Compares the window's editor area with the editor drawn off screen from `state`, polling
+        while the window may still be painting. A failing run leaves the pictures in the working folder. */
+    void expectEditorShows (const juce::MemoryBlock& state, const juce::String& what)
+    {
+        const auto expected = EditorPictures::renderHeadless (state);
+        ASSERT_EQ (expected.getBounds(), juce::Rectangle<int> (editorWidth, editorHeight));
+
+        juce::Image shot;
+        EditorPictures::Difference difference;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) pictureTimeoutMs;
+
+        for (;;)
+        {
+            shot = display->screenshot (windowId);
+            ASSERT_TRUE (shot.isValid()) << "no screenshot of window " << windowId;
+            ASSERT_EQ (shot.getBounds(), layout.window.withZeroOrigin());
+
+            difference = EditorPictures::compare (shot, layout.editorArea(), expected);
+
+            if (EditorPictures::looksTheSame (difference) || juce::Time::getMillisecondCounter() >= deadline)
+                break;
+
+            juce::Thread::sleep (100);
+        }
+
+        std::cout << "[ picture  ] " << what << ": editor area at " << layout.editorArea().getPosition().toString()
+                  << " of the window against the off-screen editor: " << EditorPictures::describe (difference) << std::endl;
+        RecordProperty (fileNameFor (what).toStdString() + "_mean_difference", juce::String (difference.meanAbsolute, 4).toStdString());
+
+        if (! EditorPictures::looksTheSame (difference))
+        {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            const auto prefix = fileNameFor (juce::String (info->test_suite_name()) + "_" + info->name() + "_" + what);
+            const auto folder = juce::File::getCurrentWorkingDirectory();
+            savePicture (shot, folder.getChildFile (prefix + "_window.png"));
+            savePicture (expected, folder.getChildFile (prefix + "_expected.png"));
+            savePicture (EditorPictures::differenceImage (shot, layout.editorArea(), expected), folder.getChildFile (prefix + "_difference.png"));
+            ADD_FAILURE() << "the window's editor area does not show the editor for " << what << ": "
+                          << EditorPictures::describe (difference) << "; pictures saved as " << folder.getFullPathName()
+                          << "/" << prefix << "_*.png";
+        }
+    }
+
+    /** The window was found to show the editor for `state`; that only tells restored values from
+        defaults if the knobs draw the two differently, which is checked here. */
+    static void expectLooksDifferentFromDefaults (const juce::MemoryBlock& state)
+    {
+        const auto defaults = EditorPictures::renderHeadless ({});
+        const auto difference = EditorPictures::compare (defaults, defaults.getBounds(), EditorPictures::renderHeadless (state));
+        EXPECT_FALSE (EditorPictures::looksTheSame (difference))
+            << "the knobs look the same at these values as at the defaults: " << EditorPictures::describe (difference);
+    }
+
+    /** Returns once the application has handled the input sent so far, or after a few seconds.
+        The server delivers events in order, so when the "save" button shows the hover
+        highlight of a pointer moved onto it, everything sent before has been handled too. */
+    void waitForInputToBeHandled()
+    {
+        const auto area = saveButton + layout.editorArea().getPosition();
+        const auto before = display->screenshot (windowId);
+        ASSERT_TRUE (before.isValid());
+        const auto unhovered = before.getClippedImage (area).createCopy();
+
+        ASSERT_TRUE (display->movePointer (layout.editorToScreen (saveButton.getCentre())));
+
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) inputTimeoutMs;
+
+        for (;;)
+        {
+            const auto shot = display->screenshot (windowId);
+
+            if (shot.isValid() && EditorPictures::compare (shot, area, unhovered).maximum > 0)
+                break;
+
+            if (juce::Time::getMillisecondCounter() >= deadline)
+            {
+                std::cout << "[ note     ] the \"save\" button showed no hover highlight; going on without knowing that the input was handled" << std::endl;
+                break;
+            }
+
+            juce::Thread::sleep (50);
+        }
+
+        ASSERT_TRUE (display->movePointer (pointerParking));
+    }
+
+    static void savePicture (const juce::Image& image, const juce::File& file)
+    {
+        juce::PNGImageFormat png;
+        file.deleteFile();
+
+        if (juce::FileOutputStream out (file); out.openedOk())
+            png.writeImageToStream (image, out);
+    }
+
+    juce::File workFolder, home;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<SpawnedProcess> application;
+    juce::String windowId;
+    WindowLayout layout;
+};
+
+//==============================================================================
+class QuitTest : public StandaloneAppTest,
+                 public ::testing::WithParamInterface<QuitMethod>
+{
+};
+
+TEST_P (QuitTest, FirstStartShowsTheWindowAndStoresTheDefaultState)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (quitApplication (GetParam()));
+
+    std::vector<Parameter> stored;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
+    ASSERT_EQ (stored.size(), defaultState.size()) << listed (stored);
+
+    for (size_t i = 0; i < defaultState.size(); ++i)
+    {
+        SCOPED_TRACE (defaultState[i].id);
+        EXPECT_EQ (stored[i].id, defaultState[i].id) << "PARAM order: " << listed (stored);
+        EXPECT_NEAR (stored[i].value, defaultState[i].value, valueTolerance);
+    }
+}
+
+TEST_P (QuitTest, DraggingTheColorKnobUpIsStoredAndRestored)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "before the drag"));   // painted and ready for input
+
+    const auto centre = layout.editorToScreen (colorKnobCentre);
+    ASSERT_TRUE (display->drag (centre, centre - juce::Point<int> (0, 100), 10));
+    ASSERT_NO_FATAL_FAILURE (waitForInputToBeHandled());
+    ASSERT_NO_FATAL_FAILURE (quitApplication (GetParam()));
+
+    std::vector<Parameter> afterDrag;
+    juce::MemoryBlock blobAfterDrag;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (afterDrag, &blobAfterDrag));
+
+    for (const auto& expected : defaultState)
+    {
+        SCOPED_TRACE (expected.id);
+        const auto* stored = find (afterDrag, expected.id);
+        ASSERT_NE (stored, nullptr) << listed (afterDrag);
+
+        if (expected.id == "color")
+        {
+            EXPECT_GT (stored->value, expected.value + valueTolerance) << "dragging the COLOR knob up did not raise color";
+            std::cout << "[ value    ] color after the drag: " << stored->value << std::endl;
+        }
+        else
+            EXPECT_NEAR (stored->value, expected.value, valueTolerance) << "the drag moved another knob";
+    }
+
+    // A second run restores the dragged value: the knob shows it, and it is stored again at quit.
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows (blobAfterDrag, "after the drag"));
+    expectLooksDifferentFromDefaults (blobAfterDrag);
+    ASSERT_NO_FATAL_FAILURE (quitApplication (GetParam()));
+
+    std::vector<Parameter> afterSecondRun;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (afterSecondRun));
+
+    for (const auto& first : afterDrag)
+    {
+        SCOPED_TRACE (first.id);
+        const auto* second = find (afterSecondRun, first.id);
+        ASSERT_NE (second, nullptr) << listed (afterSecondRun);
+        EXPECT_NEAR (second->value, first.value, valueTolerance);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (QuitMethods, QuitTest,
+                          ::testing::Values (QuitMethod::interrupt, QuitMethod::closeButton),
+                          [] (const ::testing::TestParamInfo<QuitMethod>& row)
+                          {
+                              return row.param == QuitMethod::interrupt ? "Interrupt" : "CloseButton";
+                          });
+
+//==============================================================================
+TEST_F (StandaloneAppTest, WindowShowsTheEditorAsDrawnOffScreen)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "defaults"));
+    ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+}
+
+TEST_F (StandaloneAppTest, StoredStateIsRestoredShownAndStoredBack)
+{
+    const std::vector<Parameter> state {
+        { "age", 0.4 }, { "color", 5.5 }, { "gain", -6.0 }, { "space", 0.25 }, { "time", 0.3 }
+    };
+    const auto blob = StoredState::encode (state);
+    ASSERT_TRUE (StoredState::writeSettings (settingsFile(), blob));
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows (blob, "restored state"));
+    expectLooksDifferentFromDefaults (blob);
+    ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+
+    std::vector<Parameter> stored;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
+    ASSERT_EQ (stored.size(), state.size()) << listed (stored);
+
+    for (const auto& expected : state)
+    {
+        SCOPED_TRACE (expected.id);
+        const auto* actual = find (stored, expected.id);
+        ASSERT_NE (actual, nullptr) << listed (stored);
+        EXPECT_NEAR (actual->value, expected.value, valueTolerance);
+    }
+}

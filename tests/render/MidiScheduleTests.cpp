@@ -1,0 +1,215 @@
+#include "RenderFixtures.h"
+#include "tools/render/MidiSchedule.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+namespace
+{
+    Expected<MidiSchedule> schedule (const juce::MemoryBlock& bytes, double sampleRate)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        return MidiSchedule::read (stream, sampleRate);
+    }
+
+    std::vector<juce::int64> samplesOf (const MidiSchedule& s)
+    {
+        std::vector<juce::int64> result;
+
+        for (const auto& e : s.getEvents())
+            result.push_back (e.sample);
+
+        return result;
+    }
+}
+
+TEST (MidiSchedule, TempoChangesOnAnotherTrackTimeTheNotes)
+{
+    // The tempo map lives on track 0, as in most format 1 files: 120 bpm, 60 bpm from beat 2,
+    // 240 bpm from beat 4. At 480 ticks per quarter: beat n starts at 0.5 n s, then 1 s per beat,
+    // then 0.25 s per beat.
+    const Track tempoMap { tempoAt (0, 500000), tempoAt (960, 1000000), tempoAt (1920, 250000) };
+    const Track notes { noteOnAt (0, 60), noteOnAt (480, 61), noteOnAt (960, 62), noteOnAt (1440, 63),
+                        noteOnAt (1920, 64), noteOnAt (2400, 65) };
+    const double expectedSeconds[] = { 0.0, 0.5, 1.0, 2.0, 3.0, 3.25 };
+
+    for (const auto rate : { 48000.0, 44100.0, 8000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto result = schedule (midiFileBytes (1, 480, { tempoMap, notes }), rate);
+        ASSERT_TRUE (result.hasValue()) << result.error().message;
+        const auto& events = result.value().getEvents();
+        ASSERT_EQ (events.size(), 6u);
+
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            EXPECT_EQ (events[i].message.getNoteNumber(), 60 + (int) i);
+            EXPECT_EQ (events[i].sample, std::llround (expectedSeconds[i] * rate));
+        }
+    }
+}
+
+TEST (MidiSchedule, TimingRoundsToTheNearestSample)
+{
+    // Without a tempo event the tempo is 120 bpm: one tick of 480 per quarter is 1/960 s.
+    const struct { int tick; double rate; juce::int64 sample; } rows[] = {
+        { 1,  44100.0, 46 },     // 45.94 samples
+        { 3,  44100.0, 138 },    // 137.81
+        { 1,  48000.0, 50 },
+        { 7,  22050.0, 161 },    // 160.78
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.tick);
+        const auto result = schedule (midiFileBytes (0, 480, { { noteOnAt (row.tick, 60) } }), row.rate);
+        ASSERT_TRUE (result.hasValue());
+        ASSERT_EQ (result.value().getEvents().size(), 1u);
+        EXPECT_EQ (result.value().getEvents()[0].sample, row.sample);
+    }
+}
+
+TEST (MidiSchedule, SmpteTimeDivision)
+{
+    // 25 frames per second, 40 ticks per frame: 1000 ticks per second whatever the tempo says.
+    const auto division = ((-25 & 0xff) << 8) | 40;
+    const auto result = schedule (midiFileBytes (0, division, { { tempoAt (0, 1000000), noteOnAt (1500, 60) } }), 48000.0);
+    ASSERT_TRUE (result.hasValue()) << result.error().message;
+    ASSERT_EQ (result.value().getEvents().size(), 1u);
+    EXPECT_EQ (result.value().getEvents()[0].sample, 72000);
+}
+
+TEST (MidiSchedule, FormatOneTracksAreMergedInTimeOrder)
+{
+    const Track melody { noteOnAt (0, 72), noteOffAt (480, 72), noteOnAt (960, 60), noteOffAt (1440, 60) };
+    const Track bass { noteOnAt (240, 36, 2), noteOffAt (960, 60), noteOffAt (1200, 36, 2) };
+    const auto result = schedule (midiFileBytes (1, 480, { melody, bass }), 48000.0);
+    ASSERT_TRUE (result.hasValue());
+
+    const auto samples = samplesOf (result.value());
+    EXPECT_EQ (samples, (std::vector<juce::int64> { 0, 12000, 24000, 48000, 48000, 60000, 72000 }));
+
+    // At 48000 the bass track's note-off of 60 goes before the melody's new note 60, although the
+    // melody is the earlier track, so that the new note is not cut off at once.
+    const auto& events = result.value().getEvents();
+    EXPECT_TRUE (events[2].message.isNoteOff());
+    EXPECT_TRUE (events[3].message.isNoteOff());
+    EXPECT_TRUE (events[4].message.isNoteOn());
+    EXPECT_EQ (events[4].message.getNoteNumber(), 60);
+    EXPECT_EQ (events[1].message.getChannel(), 2);
+}
+
+TEST (MidiSchedule, MetaEventsAreNotScheduledAndDoNotExtendIt)
+{
+    const Track track { textAt (0, "title"), tempoAt (0, 500000), noteOnAt (0, 60), noteOffAt (480, 60), textAt (4800, "late marker") };
+    const auto result = schedule (midiFileBytes (0, 480, { track }), 48000.0);
+    ASSERT_TRUE (result.hasValue());
+
+    EXPECT_EQ (samplesOf (result.value()), (std::vector<juce::int64> { 0, 24000 }));
+    EXPECT_EQ (result.value().getLastEventSample(), 24000);
+
+    for (const auto& e : result.value().getEvents())
+        EXPECT_FALSE (e.message.isMetaEvent());
+}
+
+TEST (MidiSchedule, AFileWithoutEventsEndsAtZero)
+{
+    const auto result = schedule (midiFileBytes (1, 480, { { tempoAt (0, 500000) }, {} }), 48000.0);
+    ASSERT_TRUE (result.hasValue());
+    EXPECT_TRUE (result.value().getEvents().empty());
+    EXPECT_EQ (result.value().getLastEventSample(), 0);
+}
+
+TEST (MidiSchedule, BlocksDeliverEveryEventOnceAtItsOffset)
+{
+    // Events on both sides of 512-sample boundaries; at 48000 Hz and 120 bpm one tick is 50 samples.
+    const Track track { noteOnAt (0, 60), noteOnAt (10, 61), noteOffAt (11, 60), noteOnAt (20, 62),
+                        noteOffAt (21, 61), noteOffAt (30, 62), noteOnAt (30, 63), noteOffAt (31, 63) };
+    const auto result = schedule (midiFileBytes (0, 480, { track }), 48000.0);
+    ASSERT_TRUE (result.hasValue());
+    const auto& s = result.value();
+    const auto expected = samplesOf (s);
+
+    for (const auto blockSize : { 1, 7, 50, 511, 512, 513, 8192 })
+    {
+        SCOPED_TRACE (blockSize);
+        std::vector<juce::int64> delivered;
+        std::vector<int> notes;
+
+        for (juce::int64 start = 0; start <= s.getLastEventSample(); start += blockSize)
+        {
+            juce::MidiBuffer midi;
+            s.addEventsForBlock (midi, start, blockSize);
+
+            for (const auto metadata : midi)
+            {
+                EXPECT_GE (metadata.samplePosition, 0);
+                EXPECT_LT (metadata.samplePosition, blockSize);
+                delivered.push_back (start + metadata.samplePosition);
+                notes.push_back (metadata.getMessage().getNoteNumber());
+            }
+        }
+
+        EXPECT_EQ (delivered, expected);
+        ASSERT_EQ (notes.size(), s.getEvents().size());
+
+        for (size_t i = 0; i < notes.size(); ++i)
+            EXPECT_EQ (notes[i], s.getEvents()[i].message.getNoteNumber());
+    }
+}
+
+TEST (MidiSchedule, CorruptFilesAreRefusedWithCodeFour)
+{
+    const auto valid = midiFileBytes (0, 480, { { noteOnAt (0, 60), noteOffAt (480, 60) } });
+    juce::MemoryBlock truncated (valid.getData(), valid.getSize() - 5);
+    juce::MemoryBlock trailingJunk (valid);
+    trailingJunk.append ("junk", 4);
+
+    const struct { const char* name; juce::MemoryBlock bytes; } rows[] = {
+        { "empty",                 {} },
+        { "text",                  juce::MemoryBlock ("not a MIDI file at all", 22) },
+        { "header only, cut",      juce::MemoryBlock (valid.getData(), 10) },
+        { "truncated track",       truncated },
+        { "bytes after the end",   trailingJunk },
+        { "zero time division",    midiFileBytes (0, 0, { { noteOnAt (0, 60) } }) },
+        { "SMPTE without ticks",   midiFileBytes (0, (-25 & 0xff) << 8, { { noteOnAt (0, 60) } }) },
+        { "format 2",              midiFileBytes (2, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }) },
+        { "format 0, two tracks",  midiFileBytes (0, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }) },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto result = schedule (row.bytes, 48000.0);
+        ASSERT_FALSE (result.hasValue());
+        EXPECT_EQ (result.error().code, ExitCode::midiCorrupt);
+        EXPECT_FALSE (result.error().message.isEmpty());
+    }
+}
+
+TEST (MidiSchedule, LoadTellsMissingFromCorrupt)
+{
+    ScratchFolder scratch;
+    scratch.folder().getChildFile ("a folder.mid").createDirectory();
+    scratch.write ("corrupt.mid", juce::MemoryBlock ("MThd", 4));
+    scratch.write ("good.mid", midiFileBytes (0, 480, { { noteOnAt (480, 60) } }));
+
+    const struct { const char* name; ExitCode code; } rows[] = {
+        { "missing.mid",  ExitCode::midiUnreadable },
+        { "a folder.mid", ExitCode::midiUnreadable },
+        { "corrupt.mid",  ExitCode::midiCorrupt },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto result = MidiSchedule::load (scratch.file (row.name), 48000.0);
+        ASSERT_FALSE (result.hasValue());
+        EXPECT_EQ (result.error().code, row.code);
+        EXPECT_TRUE (result.error().message.contains (row.name)) << result.error().message;
+    }
+
+    const auto good = MidiSchedule::load (scratch.file ("good.mid"), 48000.0);
+    ASSERT_TRUE (good.hasValue());
+    EXPECT_EQ (good.value().getLastEventSample(), 24000);
+}

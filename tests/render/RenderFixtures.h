@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+#include <initializer_list>
+#include <vector>
+
+/** One event of a track in a hand-made MIDI file: its absolute tick and its raw bytes. */
+struct TrackEvent
+{
+    int tick;
+    std::vector<juce::uint8> bytes;
+};
+
+using Track = std::vector<TrackEvent>;
+
+/** The bytes of a standard MIDI file, written here byte by byte so that the tests do not rely on
+    the framework's writer. `division` is the raw time-division word (ticks per quarter note, or
+    an SMPTE pair). Each track gets an end-of-track event after its last event. */
+juce::MemoryBlock midiFileBytes (int format, int division, const std::vector<Track>& tracks);
+
+TrackEvent noteOnAt (int tick, int note, int channel = 1);
+TrackEvent noteOffAt (int tick, int note, int channel = 1);
+TrackEvent tempoAt (int tick, int microsecondsPerQuarter);
+TrackEvent textAt (int tick, const char* text);
+
+/** A fresh empty folder that is removed with everything in it when the fixture goes. */
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+
+    const juce::File& folder() const noexcept   { return root; }
+    juce::File file (const juce::String& name) const   { return root.getChildFile (name); }
+
+    /** Writes `data` to a file in the folder and returns it. */
+    juce::File write (const juce::String& name, const juce::MemoryBlock& data) const;
+
+    /** The names of everything in the folder, hidden files included, sorted. */
+    juce::StringArray names() const;
+
+private:
+    juce::File root;
+};

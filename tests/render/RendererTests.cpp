@@ -1,0 +1,195 @@
+#include "RenderFixtures.h"
+#include "support/Rendering.h"
+#include "engine/VelmoraAudioProcessor.h"
+#include "tools/render/ProcessorSetup.h"
+#include "tools/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    MidiSchedule scheduleOf (const juce::MemoryBlock& midiBytes, double sampleRate)
+    {
+        juce::MemoryInputStream stream (midiBytes, false);
+        auto result = MidiSchedule::read (stream, sampleRate);
+        EXPECT_TRUE (result.hasValue());
+        return result.hasValue() ? result.value() : MidiSchedule();
+    }
+
+    /** Renders the whole of totalSamples into one buffer. */
+    juce::AudioBuffer<float> renderAll (VelmoraAudioProcessor& processor, const Renderer::Settings& settings,
+                                        const MidiSchedule& schedule, int totalSamples)
+    {
+        juce::AudioBuffer<float> result (settings.numChannels, totalSamples);
+        int position = 0;
+
+        EXPECT_TRUE (Renderer::prepare (processor, settings));
+        Renderer::run (processor, settings, schedule, totalSamples,
+                       [&] (const juce::AudioBuffer<float>& block, int numSamples)
+                       {
+                           EXPECT_EQ (block.getNumChannels(), settings.numChannels);
+
+                           for (int c = 0; c < settings.numChannels; ++c)
+                               result.copyFrom (c, position, block, c, 0, numSamples);
+
+                           position += numSamples;
+                           return true;
+                       });
+
+        EXPECT_EQ (position, totalSamples);
+        return result;
+    }
+
+    int firstNonZeroSample (const juce::AudioBuffer<float>& buffer, int channel)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (buffer.getSample (channel, i) != 0.0f)
+                return i;
+
+        return -1;
+    }
+
+    juce::MemoryBlock stateWith (float gain, float time)
+    {
+        VelmoraAudioProcessor source;
+        setParameter (source, "gain", gain);
+        setParameter (source, "time", time);
+        juce::MemoryBlock blob;
+        source.getStateInformation (blob);
+        return blob;
+    }
+}
+
+TEST (ProcessorSetup, OverridesAreClampedSnappedAndTheLastOneWins)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<ParameterOverride> overrides;
+        const char* id;
+        float expected;
+    } rows[] = {
+        { "above the range",        { { "gain", 99.0 } },                    "gain",  12.0f },
+        { "below the range",        { { "gain", -200.0 } },                  "gain",  -70.0f },
+        { "beyond float's range",   { { "age", 1.0e300 } },                  "age",   1.0f },
+        { "between grid steps",     { { "time", 0.123 } },                   "time",  0.12f },
+        { "rounded up to the grid", { { "space", 0.456 } },                  "space", 0.46f },
+        { "repeated",               { { "color", 5.0 }, { "color", 2.5 } },  "color", 2.5f },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        VelmoraAudioProcessor processor;
+        ASSERT_FALSE (ProcessorSetup::apply (processor, {}, row.overrides, {}).has_value());
+        EXPECT_NEAR (parameterValue (processor, row.id), row.expected, 1.0e-5f);
+    }
+}
+
+TEST (ProcessorSetup, OverridesApplyAfterTheState)
+{
+    VelmoraAudioProcessor processor;
+    const auto error = ProcessorSetup::apply (processor, stateWith (-6.0f, 0.5f), { { "gain", 3.0 } }, {});
+
+    ASSERT_FALSE (error.has_value());
+    EXPECT_FLOAT_EQ (parameterValue (processor, "gain"), 3.0f);
+    EXPECT_FLOAT_EQ (parameterValue (processor, "time"), 0.5f);
+    EXPECT_FLOAT_EQ (processor.getOutputGain().getTargetGain(), juce::Decibels::decibelsToGain (3.0f));
+}
+
+TEST (ProcessorSetup, RefusedStateOrUnknownParameterIsAnError)
+{
+    VelmoraAudioProcessor processor;
+    setParameter (processor, "gain", -3.0f);
+
+    const auto badState = ProcessorSetup::apply (processor, juce::MemoryBlock ("VC2!garbage", 11), {}, {});
+    ASSERT_TRUE (badState.has_value());
+    EXPECT_EQ (badState->code, ExitCode::badState);
+
+    const auto unknown = ProcessorSetup::apply (processor, {}, { { "volume", 1.0 } }, {});
+    ASSERT_TRUE (unknown.has_value());
+    EXPECT_EQ (unknown->code, ExitCode::unknownParameter);
+
+    EXPECT_FLOAT_EQ (parameterValue (processor, "gain"), -3.0f);
+}
+
+TEST (ProcessorSetup, TheSeedMakesTheAgeNoiseRepeatable)
+{
+    // Age above its minimum adds noise; with no notes the output is that noise alone.
+    const auto noise = [] (juce::int64 seed)
+    {
+        VelmoraAudioProcessor processor;
+        EXPECT_FALSE (ProcessorSetup::apply (processor, {}, { { "age", 0.5 } }, seed).has_value());
+        return renderAll (processor, { 48000.0, 256, 1 }, {}, 2048);
+    };
+
+    const auto first = noise (7), again = noise (7), other = noise (8);
+    EXPECT_GT (rms (first, 0, 0, 2048), 0.0);
+
+    for (int i = 0; i < 2048; ++i)
+        ASSERT_EQ (first.getSample (0, i), again.getSample (0, i)) << i;
+
+    int differing = 0;
+
+    for (int i = 0; i < 2048; ++i)
+        differing += first.getSample (0, i) != other.getSample (0, i) ? 1 : 0;
+
+    EXPECT_GT (differing, 1000);
+}
+
+TEST (Renderer, NotesStartAtTheirSampleWhateverTheBlockSize)
+{
+    // One tick is 50 samples at 48000 Hz, 120 bpm and 480 ticks per quarter.
+    const struct { int blockSize; int tick; int channels; } rows[] = {
+        { 512, 20, 2 },    // sample 1000, 488 into the second block
+        { 512, 0, 2 },
+        { 1, 3, 1 },
+        { 64, 64, 2 },     // exactly on a block boundary (3200 = 50 blocks)
+        { 100, 1, 1 },     // 50, the middle of the first block
+        { 8192, 100, 2 },  // 5000, inside one big block
+        { 441, 9, 1 },     // 450, 9 samples into the second block
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.blockSize) + " samples a block, tick " + juce::String (row.tick));
+        const auto schedule = scheduleOf (midiFileBytes (0, 480, { { noteOnAt (row.tick, 69), noteOffAt (row.tick + 40, 69) } }), 48000.0);
+        const auto onset = row.tick * 50;
+
+        VelmoraAudioProcessor processor;
+        const auto output = renderAll (processor, { 48000.0, row.blockSize, row.channels }, schedule, onset + 4800);
+        EXPECT_EQ (processor.getTotalNumOutputChannels(), row.channels);
+
+        for (int c = 0; c < row.channels; ++c)
+        {
+            // The sine starts at phase 0, so the very first sample may be all but silent.
+            const auto first = firstNonZeroSample (output, c);
+            EXPECT_GE (first, onset);
+            EXPECT_LE (first, onset + 1);
+            EXPECT_GT (output.getMagnitude (c, onset, 240), 0.1f);   // the attack's peak is 0.25
+        }
+    }
+}
+
+TEST (Renderer, RendersExactlyTheRequestedLengthAndStopsWhenTheSinkDoes)
+{
+    VelmoraAudioProcessor processor;
+    const Renderer::Settings settings { 44100.0, 512, 2 };
+    ASSERT_TRUE (Renderer::prepare (processor, settings));
+
+    std::vector<int> blockLengths;
+    const auto finished = Renderer::run (processor, settings, {}, 1300,
+                                         [&] (const juce::AudioBuffer<float>&, int numSamples)
+                                         {
+                                             blockLengths.push_back (numSamples);
+                                             return true;
+                                         });
+    EXPECT_TRUE (finished);
+    EXPECT_EQ (blockLengths, (std::vector<int> { 512, 512, 276 }));
+
+    int calls = 0;
+    const auto stopped = Renderer::run (processor, settings, {}, 100000,
+                                        [&] (const juce::AudioBuffer<float>&, int) { return ++calls < 2; });
+    EXPECT_FALSE (stopped);
+    EXPECT_EQ (calls, 2);
+}

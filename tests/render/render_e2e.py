@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""End-to-end checks of velmora-render: renders MIDI files with the real program and measures the
+WAV files against the definition of a voice (-12 dB sine, linear envelope, 50 ms glide from 440 Hz),
+then checks the demo phrase, repeatability with --seed, and the exit codes of failed runs.
+
+Usage: render_e2e.py --renderer PATH --demo demo_phrase.mid --work-dir DIR
+Needs python3 and numpy only.
+"""
+
+import argparse
+import math
+import shutil
+import struct
+import subprocess
+import sys
+import traceback
+from pathlib import Path
+
+try:
+    import numpy as np
+except ImportError:
+    print("render_e2e: numpy is needed (Debian: apt-get install python3-numpy)", file=sys.stderr)
+    sys.exit(1)
+
+RATE = 48000
+VOICE_GAIN = 0.25118864           # -12 dB
+SUSTAIN = 0.02                    # at the default "time" of 0.01
+ATTACK_SAMPLES = 0.005 * RATE     # 240
+RELEASE_SAMPLES = 0.05333333 * RATE
+GLIDE_SAMPLES = math.floor(0.05 * RATE)
+TICKS_PER_QUARTER = 480           # at the default 120 bpm a tick is 1/960 s, 50 samples at 48 kHz
+
+
+# ---------------------------------------------------------------- MIDI and WAV files
+
+def variable_length(value):
+    groups = [value & 0x7F]
+    value >>= 7
+    while value:
+        groups.append((value & 0x7F) | 0x80)
+        value >>= 7
+    return bytes(reversed(groups))
+
+
+def write_midi(path, notes):
+    """A format 0 file at 120 bpm; notes are (note, first tick, last tick)."""
+    events = []
+    for note, start, end in notes:
+        events.append((start, 1, bytes([0x90, note, 100])))
+        events.append((end, 0, bytes([0x80, note, 64])))
+    body = bytearray(variable_length(0) + b"\xff\x51\x03\x07\xa1\x20")   # 500000 us a quarter
+    now = 0
+    for tick, _, data in sorted(events):
+        body += variable_length(tick - now) + data
+        now = tick
+    body += variable_length(0) + b"\xff\x2f\x00"
+    header = b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS_PER_QUARTER)
+    path.write_bytes(header + b"MTrk" + struct.pack(">I", len(body)) + bytes(body))
+
+
+def read_wav(path):
+    """(sample rate, array of shape (frames, channels)) from a PCM or floating-point WAV file."""
+    data = path.read_bytes()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a RIFF/WAVE file"
+    position, fmt, samples = 12, None, None
+    while position + 8 <= len(data):
+        chunk, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
+        content = data[position + 8:position + 8 + size]
+        if chunk == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", content[:16])
+            if fmt[0] == 0xFFFE:                                   # extensible: the real tag opens the GUID
+                fmt = (struct.unpack("<H", content[24:26])[0],) + fmt[1:]
+        elif chunk == b"data":
+            samples = content
+            assert len(content) == size, "data chunk is cut short"
+        position += 8 + size + (size & 1)
+    assert fmt is not None and samples is not None, "fmt or data chunk missing"
+    tag, channels, rate, _, block_align, bits = fmt
+    assert len(samples) % block_align == 0, "data is not a whole number of frames"
+    if tag == 3 and bits == 32:
+        audio = np.frombuffer(samples, dtype="<f4").astype(np.float64)
+    elif tag == 1 and bits == 24:
+        raw = np.frombuffer(samples, dtype=np.uint8).reshape(-1, 3).astype(np.int32)
+        audio = ((raw[:, 0] | (raw[:, 1] << 8) | (raw[:, 2] << 16)) << 8 >> 8) / 8388608.0
+    elif tag == 1 and bits == 16:
+        audio = np.frombuffer(samples, dtype="<i2") / 32768.0
+    else:
+        raise AssertionError(f"unexpected WAV encoding: tag {tag}, {bits} bits")
+    return rate, audio.reshape(-1, channels)
+
+
+# ---------------------------------------------------------------- measuring
+
+def analytic_signal(x):
+    """x plus j times its Hilbert transform, through the FFT."""
+    n = len(x)
+    weights = np.zeros(n)
+    weights[0] = 1
+    if n % 2 == 0:
+        weights[n // 2] = 1
+        weights[1:n // 2] = 2
+    else:
+        weights[1:(n + 1) // 2] = 2
+    return np.fft.ifft(np.fft.fft(x) * weights)
+
+
+def zero_crossing_frequency(x, rate):
+    """The frequency of a steady tone from its interpolated upward zero crossings."""
+    below = np.nonzero((x[:-1] < 0) & (x[1:] >= 0))[0]
+    crossings = below + (-x[below]) / (x[below + 1] - x[below])
+    return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
+
+
+def attack_corner(x, frequency, rate, search):
+    """Fits a straight rise from the note-on and a straight fall after a corner, times a sine at
+    the known frequency, plus a slow polynomial for the high-pass filter's settling (which skews a
+    Hilbert envelope by tens of samples here), trying each corner position in `search`. Returns
+    (corner in samples after the note-on, envelope level at the corner) of the best fit."""
+    n = np.arange(len(x))
+    carrier = [np.sin(2 * math.pi * frequency * n / rate), np.cos(2 * math.pi * frequency * n / rate)]
+    slow = [(n / len(n)) ** k for k in range(7)]
+    best = None
+    for corner in search:
+        rise, fall = np.minimum(n + 1, corner), np.maximum(n + 1 - corner, 0)
+        basis = np.stack([rise * c for c in carrier] + [fall * c for c in carrier] + slow, axis=1)
+        coefficients = np.linalg.lstsq(basis, x, rcond=None)[0]
+        residual = np.sum((basis @ coefficients - x) ** 2)
+        if best is None or residual < best[0]:
+            best = (residual, corner, math.hypot(*coefficients[:2]) * corner)
+    return best[1], best[2]
+
+
+def release_end(envelope, note_off, level):
+    """Where a straight line through the release, fitted between 80 % and 20 % of the sustain
+    level, reaches zero: the length of the linear release, independent of the carrier."""
+    after = envelope[note_off:note_off + int(3 * RELEASE_SAMPLES)]
+    region = np.nonzero((after < 0.8 * level) & (after > 0.2 * level))[0]
+    slope, intercept = np.polyfit(region, after[region], 1)
+    return -intercept / slope
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def expect_near(measured, expected, tolerance, what):
+    expect(abs(measured - expected) <= tolerance,
+           f"{what}: measured {measured:.6g}, expected {expected:.6g} +/- {tolerance:.3g}")
+
+
+# ---------------------------------------------------------------- running the program
+
+class Session:
+    """The program under test, the demo phrase and a scratch folder for the files of one run."""
+
+    def __init__(self, renderer, demo, work):
+        self.renderer, self.demo, self.work = renderer, demo, work
+
+    def run(self, *arguments):
+        return subprocess.run([str(self.renderer), *map(str, arguments)], capture_output=True, text=True, timeout=120)
+
+    def render(self, midi, output, *options):
+        result = self.run(midi, "--out", output, "--quiet", *options)
+        expect(result.returncode == 0, f"render of {midi.name} failed ({result.returncode}): {result.stderr.strip()}")
+        return read_wav(output)
+
+    def single_note(self, note, name):
+        """A one-second note from 0.5 s, rendered mono at 48 kHz with --seed 1."""
+        midi = self.work / f"{name}.mid"
+        write_midi(midi, [(note, 480, 1440)])
+        rate, audio = self.render(midi, self.work / f"{name}.wav", "--rate", RATE, "--mono", "--seed", 1)
+        expect(rate == RATE and audio.shape[1] == 1, f"expected mono at {RATE} Hz, got {audio.shape[1]} channels at {rate} Hz")
+        return audio[:, 0]
+
+
+# ---------------------------------------------------------------- the checks
+
+def check_a4_note(session):
+    x = session.single_note(69, "a4")
+    on, off = RATE // 2, 3 * RATE // 2
+    expect(len(x) == off + 2 * RATE, f"length {len(x)}, expected the last event plus the 2 s tail: {off + 2 * RATE}")
+    expect(np.max(np.abs(x[:on])) == 0.0, "sound before the note-on")
+
+    sustain = x[on + RATE // 10:off - RATE // 100]
+    expect_near(zero_crossing_frequency(sustain, RATE), 440.0, 0.5, "A4 frequency (Hz)")
+
+    # The Age filters (19820 Hz low-pass, 24.8 Hz high-pass) change a 440 Hz tone by far less than 1 %.
+    level = VOICE_GAIN * SUSTAIN
+    expect_near(math.sqrt(2) * np.sqrt(np.mean(sustain ** 2)), level, 0.02 * level, "sustain amplitude")
+
+    # The filters delay a 440 Hz tone by a sample or two.
+    corner, peak_level = attack_corner(x[on:on + 3 * int(ATTACK_SAMPLES)], 440.0, RATE, range(150, 350))
+    expect_near(corner, ATTACK_SAMPLES, 4, "attack peak (samples after the note-on)")
+    expect_near(peak_level, VOICE_GAIN, 0.02 * VOICE_GAIN, "attack peak level")
+
+    envelope = np.abs(analytic_signal(x))
+    expect_near(release_end(envelope, off, level), RELEASE_SAMPLES, 0.02 * RELEASE_SAMPLES,
+                "end of the release (samples after the note-off)")
+    quiet_from = off + int(RELEASE_SAMPLES) + RATE // 20
+    expect(np.max(np.abs(x[quiet_from:])) < 1e-6,
+           f"not silent after the release: peak {np.max(np.abs(x[quiet_from:])):.3g}")
+
+
+def check_glide_from_a4(session):
+    x = session.single_note(60, "c4")
+    on, off = RATE // 2, 3 * RATE // 2
+    target = 440.0 * 2 ** ((60 - 69) / 12)                      # 261.62558 Hz
+
+    # Instantaneous frequency from the phase of the analytic signal, smoothed over a 5 ms window.
+    phase = np.unwrap(np.angle(analytic_signal(x)))
+    frequency = np.diff(phase) * RATE / (2 * math.pi)
+    window = RATE // 200
+
+    def frequency_at(n):
+        return float(np.median(frequency[on + n - window // 2:on + n + window // 2]))
+
+    # The glide is linear in hertz from 440 Hz to the note over floor(0.05 rate) samples.
+    for n in (300, 1200, 2000):
+        expected = 440.0 + (target - 440.0) * n / GLIDE_SAMPLES
+        expect_near(frequency_at(n), expected, 3.0, f"frequency {n} samples into the glide (Hz)")
+
+    expect(frequency_at(300) > 400.0, "the glide does not start near 440 Hz")
+    expect_near(frequency_at(GLIDE_SAMPLES + 600), target, 1.0, "frequency just after the glide (Hz)")
+    expect_near(zero_crossing_frequency(x[on + GLIDE_SAMPLES + RATE // 20:off - RATE // 100], RATE),
+                target, 0.5, "C4 frequency after the glide (Hz)")
+
+
+def check_demo_phrase(session):
+    rate, audio = session.render(session.demo, session.work / "demo.wav", "--seed", 1)
+    last_event_seconds = 9.6                                    # 16 beats at 100 bpm
+    expect(rate == 48000 and audio.shape[1] == 2, f"expected stereo at 48000 Hz, got {audio.shape[1]} at {rate}")
+    expect(audio.shape[0] == round((last_event_seconds + 2.0) * rate),
+           f"length {audio.shape[0]}, expected {round((last_event_seconds + 2.0) * rate)}")
+    expect(np.all(np.isfinite(audio)), "non-finite samples")
+    expect(np.sqrt(np.mean(audio ** 2)) > 1e-3, "the demo phrase is silent")
+    expect(np.max(np.abs(audio)) < 2.0, f"peak {np.max(np.abs(audio)):.3f} is too loud")
+
+
+def check_seed_repeats(session):
+    outputs = {}
+    for name, seed in (("first", 1), ("again", 1), ("other", 2)):
+        output = session.work / f"seed-{name}.wav"
+        session.render(session.demo, output, "--set", "age=0.5", "--seed", seed, "--tail", 0.5)
+        outputs[name] = output.read_bytes()
+    expect(outputs["first"] == outputs["again"], "the same --seed gave different files")
+    expect(outputs["first"] != outputs["other"], "a different --seed gave the same noise")
+
+
+def check_failures(session):
+    work = session.work
+    a4 = work / "a4.mid"
+    corrupt = work / "corrupt.mid"
+    corrupt.write_bytes(b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x01\x00")
+    not_a_state = work / "not-a-state.bin"
+    not_a_state.write_bytes(b"this is not a state")
+
+    rows = [
+        ("unknown option", [a4, "--loud"], 2),
+        ("no --out", [a4], 2),
+        ("missing MIDI file", [work / "missing.mid"], 3),
+        ("corrupt MIDI file", [corrupt], 4),
+        ("missing state file", [a4, "--state", work / "missing.state"], 5),
+        ("refused state file", [a4, "--state", not_a_state], 5),
+        ("unknown parameter", [a4, "--set", "volume=1"], 6),
+        ("bad --set value", [a4, "--set", "gain=loud"], 7),
+        ("rate out of range", [a4, "--rate", "1000"], 7),
+        ("block out of range", [a4, "--block", "0"], 7),
+        ("no such folder", [a4, "--out", work / "nowhere" / "out.wav"], 8),
+    ]
+
+    output = work / "failed.wav"
+    for existing in (False, True):
+        for name, arguments, code in rows:
+            output.unlink(missing_ok=True)
+            if existing:
+                output.write_bytes(b"an earlier render")
+            if "--out" not in arguments and name != "no --out":
+                arguments = arguments + ["--out", output]
+            before = sorted(p.name for p in work.iterdir())
+
+            result = session.run(*arguments)
+            what = f"{name}{' (over an existing file)' if existing else ''}"
+            expect(result.returncode == code, f"{what}: exit code {result.returncode}, expected {code}")
+            lines = result.stderr.splitlines()
+            expect(len(lines) == 1 and lines[0].startswith("velmora-render: "), f"{what}: stderr was {result.stderr!r}")
+            expect(sorted(p.name for p in work.iterdir()) == before, f"{what}: files appeared or vanished")
+            if existing:
+                expect(output.read_bytes() == b"an earlier render", f"{what}: the existing output was changed")
+            else:
+                expect(not output.exists(), f"{what}: an output file was left behind")
+
+    result = session.run("--help")
+    expect(result.returncode == 0 and result.stdout.startswith("Usage: velmora-render"), "--help")
+
+
+CHECKS = [check_a4_note, check_glide_from_a4, check_demo_phrase, check_seed_repeats, check_failures]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--renderer", type=Path, required=True)
+    parser.add_argument("--demo", type=Path, required=True)
+    parser.add_argument("--work-dir", type=Path, required=True)
+    args = parser.parse_args()
+
+    shutil.rmtree(args.work_dir, ignore_errors=True)
+    args.work_dir.mkdir(parents=True)
+    session = Session(args.renderer.resolve(), args.demo.resolve(), args.work_dir.resolve())
+
+    failed = 0
+    for check in CHECKS:
+        try:
+            check(session)
+            print(f"PASS {check.__name__}")
+        except Exception:
+            failed += 1
+            print(f"FAIL {check.__name__}")
+            traceback.print_exc(file=sys.stdout)
+
+    print(f"{len(CHECKS) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,251 @@
+#include "support/Rendering.h"
+#include "engine/StateBlob.h"
+#include "engine/VelmoraAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::MemoryBlock stateOf (VelmoraAudioProcessor& processor)
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        return blob;
+    }
+
+    juce::String textOf (const juce::MemoryBlock& blob)
+    {
+        return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+    }
+
+    /** A blob in the framework's layout around any text. */
+    juce::MemoryBlock blobAround (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    struct Values
+    {
+        float gain, time, color, space, age;
+    };
+
+    Values valuesOf (VelmoraAudioProcessor& p)
+    {
+        return { parameterValue (p, "gain"), parameterValue (p, "time"), parameterValue (p, "color"),
+                 parameterValue (p, "space"), parameterValue (p, "age") };
+    }
+
+    void expectValues (VelmoraAudioProcessor& p, const Values& v)
+    {
+        const auto actual = valuesOf (p);
+        EXPECT_NEAR (actual.gain, v.gain, 1e-6f);
+        EXPECT_NEAR (actual.time, v.time, 1e-6f);
+        EXPECT_NEAR (actual.color, v.color, 1e-6f);
+        EXPECT_NEAR (actual.space, v.space, 1e-6f);
+        EXPECT_NEAR (actual.age, v.age, 1e-6f);
+    }
+
+    const Values defaults { 0.0f, 0.01f, 1.0f, 0.0f, 0.01f };
+    const Values moved { -6.5f, 0.3f, 5.5f, 0.25f, 0.4f };
+
+    void moveAll (VelmoraAudioProcessor& p, const Values& v)
+    {
+        setParameter (p, "gain", v.gain);
+        setParameter (p, "time", v.time);
+        setParameter (p, "color", v.color);
+        setParameter (p, "space", v.space);
+        setParameter (p, "age", v.age);
+    }
+}
+
+TEST (ProcessorState, FreshBlobHasTheFrameworkLayoutAndOneLineOfXml)
+{
+    VelmoraAudioProcessor processor;
+    const auto blob = stateOf (processor);
+    const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto text = textOf (blob);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    const char* order[] = { "age", "color", "gain", "space", "time" };
+    const double values[] = { 0.01f, 1.0, 0.0, 0.0, 0.01f };
+    ASSERT_EQ (xml->getNumChildElements(), 5);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto* child = xml->getChildElement (i);
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getAttributeName (0), "id");
+        EXPECT_EQ (child->getAttributeName (1), "value");
+        EXPECT_EQ (child->getStringAttribute ("id"), order[i]);
+        EXPECT_DOUBLE_EQ (child->getDoubleAttribute ("value"), values[i]);
+    }
+}
+
+TEST (ProcessorState, RestoresEveryParameterAndItsListeners)
+{
+    VelmoraAudioProcessor source;
+    moveAll (source, moved);
+    const auto blob = stateOf (source);
+
+    VelmoraAudioProcessor target;
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+    expectValues (target, moved);
+
+    const auto expected = EnvelopeTimes::fromTime (0.3f);
+    EXPECT_FLOAT_EQ (target.getEnvelopeTimes().attack, expected.attack);
+    EXPECT_FLOAT_EQ (target.getOutputGain().getTargetGain(), juce::Decibels::decibelsToGain (-6.5f));
+    EXPECT_FLOAT_EQ (target.getColorStage().getDrive(), 5.5f);
+    EXPECT_FLOAT_EQ (target.getSpaceStage().getSettings().feedback, 0.125f);
+    EXPECT_FLOAT_EQ (target.getAgeStage().getSettings().noiseAmount, 0.04f);
+}
+
+TEST (ProcessorState, RootNameMatchesRegardlessOfCaseOnly)
+{
+    VelmoraAudioProcessor source;
+    moveAll (source, moved);
+    const auto text = textOf (stateOf (source));
+
+    struct Row { const char* root; bool restores; };
+    const Row rows[] = { { "APVTS", true }, { "apvts", true }, { "Apvts", true }, { "STATE", false }, { "APVTS2", false } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.root);
+        const auto renamed = text.replace ("<APVTS>", juce::String ("<") + row.root + ">")
+                                 .replace ("</APVTS>", juce::String ("</") + row.root + ">");
+        const auto blob = blobAround (renamed);
+        VelmoraAudioProcessor target;
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        expectValues (target, row.restores ? moved : defaults);
+    }
+}
+
+TEST (ProcessorState, InvalidBlobsChangeNothing)
+{
+    VelmoraAudioProcessor source;
+    moveAll (source, moved);
+    const auto good = stateOf (source);
+
+    struct Row { const char* name; std::function<juce::MemoryBlock()> make; };
+    const Row rows[] = {
+        { "first byte changed", [&] { auto b = good; static_cast<char*> (b.getData())[0] ^= 1; return b; } },
+        { "eight bytes", [&] { return juce::MemoryBlock (good.getData(), 8); } },
+        { "empty", [] { return juce::MemoryBlock(); } },
+        { "length zero", [&] { auto b = good; static_cast<juce::uint32*> (b.getData())[1] = 0; return b; } },
+        { "negative length", [&] { auto b = good; static_cast<juce::uint32*> (b.getData())[1] = 0x80000000u; return b; } },
+        { "plain xml", [&] { const auto t = textOf (good); return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); } },
+        { "not xml", [] { return blobAround ("this is not xml <<"); } },
+        { "truncated text", [&] { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        VelmoraAudioProcessor target;
+        moveAll (target, { 3.0f, 0.7f, 2.0f, 0.9f, 0.2f });
+        const auto blob = row.make();
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        expectValues (target, { 3.0f, 0.7f, 2.0f, 0.9f, 0.2f });
+    }
+}
+
+TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
+{
+    VelmoraAudioProcessor target;
+    moveAll (target, moved);
+
+    // "space" has no value (back to its default), "age" has no child at all (stays at 0.4).
+    const auto blob = blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
+                                  "<PARAM id=\"color\" value=\"7.0\"/><PARAM id=\"gain\" value=\"-1.0\"/>"
+                                  "<PARAM id=\"space\"/><PARAM id=\"time\" value=\"0.5\"/></APVTS>");
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+    expectValues (target, { -1.0f, 0.5f, 7.0f, 0.0f, 0.4f });
+
+    // The parameter without a child is appended to the tree, so the next save holds all five.
+    const auto saved = juce::parseXML (textOf (stateOf (target)));
+    ASSERT_NE (saved, nullptr);
+    ASSERT_EQ (saved->getNumChildElements(), 5);
+    EXPECT_EQ (saved->getChildElement (4)->getStringAttribute ("id"), "age");
+    EXPECT_NEAR (saved->getChildElement (4)->getDoubleAttribute ("value"), 0.4, 1e-6);
+}
+
+TEST (ProcessorState, RestoredValuesAreClampedAndSnapped)
+{
+    VelmoraAudioProcessor target;
+    const auto blob = blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
+                                  "<PARAM id=\"gain\" value=\"99\"/><PARAM id=\"time\" value=\"0.123\"/>"
+                                  "<PARAM id=\"unknown\" value=\"3\"/></APVTS>");
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_FLOAT_EQ (parameterValue (target, "gain"), 12.0f);
+    EXPECT_NEAR (parameterValue (target, "time"), 0.12f, 1e-6f);
+}
+
+TEST (ProcessorDescription, NameFlagsProgramsAndBusLayouts)
+{
+    VelmoraAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Velmora");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+
+    struct Row { const char* name; juce::AudioChannelSet output; bool supported; };
+    const Row rows[] = {
+        { "mono", juce::AudioChannelSet::mono(), true },
+        { "stereo", juce::AudioChannelSet::stereo(), true },
+        { "5.1", juce::AudioChannelSet::create5point1(), false },
+        { "disabled", juce::AudioChannelSet::disabled(), false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (row.output);
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), row.supported);
+    }
+}
+
+TEST (StateBlobNesting, CountsElementDepthAndSkipsWhatIsNotAnElement)
+{
+    struct Row { const char* name; const char* text; int depth; };
+    const Row rows[] = {
+        { "state", "<?xml version=\"1.0\"?> <APVTS><PARAM id=\"a\" value=\"1\"/></APVTS>", 1 },
+        { "nested", "<a><b><c></c></b></a>", 3 },
+        { "quoted markup", "<a x=\"<b><c>\" y='/>'><d/></a>", 1 },
+        { "comment", "<a><!-- <b><c><d> --></a>", 1 },
+        { "cdata", "<a><![CDATA[<b><c>]]></a>", 1 },
+        { "unclosed", "<a><b><c>", 3 },
+        { "no elements", "just text", 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (StateBlob::nestingDepth (row.text, std::strlen (row.text), 100), row.depth);
+    }
+}

@@ -1,0 +1,49 @@
+#include "ProcessorSetup.h"
+#include "StateFile.h"
+#include "engine/VelmoraAudioProcessor.h"
+
+namespace ProcessorSetup
+{
+    std::optional<RenderError> apply (VelmoraAudioProcessor& processor,
+                                      const juce::MemoryBlock& state,
+                                      const std::vector<ParameterOverride>& overrides,
+                                      std::optional<juce::int64> noiseSeed)
+    {
+        if (! state.isEmpty())
+        {
+            if (! StateFile::isAcceptable (state, processor.apvts.state.getType()))
+                return RenderError { ExitCode::badState, "the synth does not accept the given state" };
+
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
+
+        for (const auto& change : overrides)
+        {
+            auto* parameter = processor.apvts.getParameter (change.parameterId);
+
+            if (parameter == nullptr)
+                return RenderError { ExitCode::unknownParameter, "unknown parameter '" + change.parameterId + "'" };
+
+            // As a host moves it: the parameter clamps the value to its range and snaps it to its grid.
+            // Huge values are first brought within float's range, where the conversion is defined.
+            const auto value = static_cast<float> (juce::jlimit (-1.0e30, 1.0e30, change.value));
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        if (noiseSeed.has_value())
+            processor.setNoiseSeed (*noiseSeed);
+
+        return {};
+    }
+
+    juce::StringArray parameterIds (juce::AudioProcessor& processor)
+    {
+        juce::StringArray ids;
+
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                ids.add (withId->getParameterID());
+
+        return ids;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
+#include <vector>
+
+class VelmoraAudioProcessor;
+
+/**
+    Brings the processor to the sound a render asks for: the starting state first, then each
+    --set in order, then the noise seed. Done before prepareToPlay, so that the output gain starts
+    at its level instead of ramping to it and the reverb takes the Space settings.
+*/
+namespace ProcessorSetup
+{
+    /** An empty `state` keeps the defaults. Exit code 5 for a state the processor refuses,
+        6 for an override of an unknown parameter. */
+    std::optional<RenderError> apply (VelmoraAudioProcessor& processor,
+                                      const juce::MemoryBlock& state,
+                                      const std::vector<ParameterOverride>& overrides,
+                                      std::optional<juce::int64> noiseSeed);
+
+    /** The IDs of the processor's parameters, as --set accepts them. */
+    juce::StringArray parameterIds (juce::AudioProcessor& processor);
+}

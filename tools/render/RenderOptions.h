@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Expected.h"
+
+#include <juce_core/juce_core.h>
+#include <optional>
+#include <vector>
+
+/** A parameter value asked for with --set, as typed: the processor clamps and snaps it. */
+struct ParameterOverride
+{
+    juce::String parameterId;
+    double value = 0.0;
+};
+
+/**
+    What one run of velmora-render was asked to do, read from its command line.
+
+    parse() checks everything that can be checked without opening a file: the options and their
+    values, the ranges of the numbers and the parameter IDs, and that an input and --out are given.
+*/
+struct RenderOptions
+{
+    static constexpr int minimumRate = 8000, maximumRate = 384000;
+    static constexpr int minimumBlock = 1, maximumBlock = 8192;
+    static constexpr double maximumTailSeconds = 3600.0;
+
+    juce::File input;
+    juce::File output;
+    std::optional<juce::File> stateFile;
+    std::vector<ParameterOverride> overrides;   // in the order given; a later one wins
+    int sampleRate = 48000;
+    int blockSize = 512;
+    int numChannels = 2;
+    double tailSeconds = 2.0;
+    std::optional<juce::int64> seed;
+    bool quiet = false;
+    bool showHelp = false;   // set alone: nothing else is read once --help is seen
+
+    /** Reads the arguments (without the program name). Relative paths are taken from
+        `workingDirectory`; `knownParameterIds` are the IDs that --set accepts. */
+    static Expected<RenderOptions> parse (const juce::StringArray& arguments,
+                                          const juce::StringArray& knownParameterIds,
+                                          const juce::File& workingDirectory);
+
+    /** The text of --help. */
+    static juce::String usage (const juce::StringArray& knownParameterIds);
+};

@@ -1,0 +1,117 @@
+#include "RenderTool.h"
+#include "MidiSchedule.h"
+#include "ProcessorSetup.h"
+#include "ProgressBar.h"
+#include "RenderOptions.h"
+#include "Renderer.h"
+#include "StateFile.h"
+#include "WavFileOutput.h"
+#include "engine/VelmoraAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    int report (std::ostream& err, const RenderError& error)
+    {
+        err << RenderTool::programName << ": " << error.message << std::endl;
+        return static_cast<int> (error.code);
+    }
+
+    juce::String describe (const RenderOptions& options, juce::int64 totalSamples)
+    {
+        return "wrote " + options.output.getFullPathName() + ": "
+             + juce::String (static_cast<double> (totalSamples) / options.sampleRate, 2) + " s, "
+             + juce::String (options.sampleRate) + " Hz, "
+             + (options.numChannels == 1 ? "mono" : "stereo") + ", "
+             + juce::String (WavFileOutput::bitsPerSample) + "-bit float";
+    }
+}
+
+int RenderTool::run (const juce::StringArray& arguments, Environment& environment)
+{
+    auto& err = environment.err;
+    VelmoraAudioProcessor processor;
+    const auto parameterIds = ProcessorSetup::parameterIds (processor);
+
+    const auto parsed = RenderOptions::parse (arguments, parameterIds, environment.workingDirectory);
+
+    if (! parsed)
+        return report (err, parsed.error());
+
+    const auto& options = parsed.value();
+
+    if (options.showHelp)
+    {
+        environment.out << RenderOptions::usage (parameterIds) << std::flush;
+        return static_cast<int> (ExitCode::success);
+    }
+
+    const auto schedule = MidiSchedule::load (options.input, options.sampleRate);
+
+    if (! schedule)
+        return report (err, schedule.error());
+
+    juce::MemoryBlock state;
+
+    if (options.stateFile.has_value())
+    {
+        const auto loaded = StateFile::load (*options.stateFile, processor.apvts.state.getType());
+
+        if (! loaded)
+            return report (err, loaded.error());
+
+        state = loaded.value();
+    }
+
+    if (const auto error = ProcessorSetup::apply (processor, state, options.overrides, options.seed))
+        return report (err, *error);
+
+    const Renderer::Settings settings { static_cast<double> (options.sampleRate), options.blockSize, options.numChannels };
+
+    if (! Renderer::prepare (processor, settings))
+        return report (err, { ExitCode::internalError, "the synth refused " + juce::String (options.numChannels) + " output channels" });
+
+    WavFileOutput output (options.output);
+
+    if (const auto error = output.open (settings.sampleRate, settings.numChannels))
+        return report (err, *error);
+
+    const auto tailSamples = static_cast<juce::int64> (std::llround (options.tailSeconds * options.sampleRate));
+    const auto totalSamples = schedule.value().getLastEventSample() + tailSamples;
+
+    ProgressBar progress (err, environment.errIsTerminal && ! options.quiet);
+    juce::int64 done = 0;
+    bool stopped = false;
+    bool writeFailed = false;
+
+    Renderer::run (processor, settings, schedule.value(), totalSamples,
+                   [&] (const juce::AudioBuffer<float>& block, int numSamples)
+                   {
+                       stopped = environment.stopRequested();
+                       writeFailed = ! stopped && ! output.write (block, numSamples);
+
+                       if (stopped || writeFailed)
+                           return false;
+
+                       done += numSamples;
+                       progress.update (done, totalSamples);
+                       return true;
+                   });
+
+    progress.finish();
+
+    if (stopped)
+        return report (err, { ExitCode::interrupted, "interrupted; '" + options.output.getFullPathName() + "' was not written" });
+
+    if (writeFailed)
+        return report (err, { ExitCode::unwritableOutput, "cannot write '" + options.output.getFullPathName() + "': writing the audio failed" });
+
+    if (const auto error = output.commit())
+        return report (err, *error);
+
+    if (! options.quiet)
+        environment.out << describe (options, totalSamples) << std::endl;
+
+    return static_cast<int> (ExitCode::success);
+}

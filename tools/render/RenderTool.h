@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+#include <ostream>
+
+/**
+    The whole velmora-render command, apart from the process around it: reads the options, the
+    MIDI file and the state, renders, and writes the WAV file, reporting a failure as one line on
+    `err` and an exit code. Kept out of main() so that the tests can run it in-process.
+*/
+class RenderTool
+{
+public:
+    struct Environment
+    {
+        std::ostream& out;
+        std::ostream& err;
+        bool errIsTerminal = false;
+        juce::File workingDirectory = juce::File::getCurrentWorkingDirectory();
+        std::function<bool()> stopRequested = [] { return false; };   // polled between blocks
+    };
+
+    static constexpr const char* programName = "velmora-render";
+
+    /** Runs the command on `arguments` (without the program name); returns the exit code. */
+    static int run (const juce::StringArray& arguments, Environment& environment);
+};
