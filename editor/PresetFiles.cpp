@@ -24,6 +24,10 @@ namespace PresetFiles
                 return false;
         }
 
+        // A short write (a full disk, a file size limit) is not always reported as an error.
+        if (temporary.getFile().getSize() != (juce::int64) blob.getSize())
+            return false;
+
         return temporary.overwriteTargetFileWithTemporary();
     }
 

@@ -148,7 +148,10 @@ void VelmoraAudioProcessor::parameterChanged (const juce::String& parameterID, f
 
     if (parameterID == ParameterIds::time)
     {
-        const auto e = EnvelopeTimes::fromTime (newValue);
+        // The parameter's grid arithmetic in single precision delivers 0.50 as 0.49999997 and 1.00
+        // as 0.99999994; back on the exact grid, 0.50 takes the slow envelope and 1.00 a sustain of 0.
+        const auto onGrid = (float) (std::round ((double) newValue * 100.0) / 100.0);
+        const auto e = EnvelopeTimes::fromTime (onGrid);
         attackTime.store (e.attack);
         decayTime.store (e.decay);
         sustainLevel.store (e.sustain);

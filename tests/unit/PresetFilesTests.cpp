@@ -1,0 +1,167 @@
+#include "support/Rendering.h"
+#include "editor/PresetFiles.h"
+#include "engine/VelmoraAudioProcessor.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+    struct PresetFolder : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            folder = juce::File::createTempFile ("presets");
+            ASSERT_TRUE (folder.createDirectory());
+        }
+
+        void TearDown() override
+        {
+            folder.deleteRecursively();
+        }
+
+        juce::MemoryBlock blobOf (VelmoraAudioProcessor& p)
+        {
+            juce::MemoryBlock blob;
+            p.getStateInformation (blob);
+            return blob;
+        }
+
+        juce::File folder;
+    };
+
+    /** Makes writes beyond a few bytes fail for this process while it lives. */
+    struct ScopedFileSizeLimit
+    {
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit { bytes, previous.rlim_max };
+            setrlimit (RLIMIT_FSIZE, &limit);
+        }
+
+        ~ScopedFileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+        rlimit previous {};
+        void (*previousHandler) (int) = nullptr;
+    };
+}
+
+TEST_F (PresetFolder, SaveThenLoadRestoresAllFiveParameters)
+{
+    VelmoraAudioProcessor processor;
+    const std::pair<const char*, float> values[] = { { "gain", -12.0f }, { "time", 0.4f }, { "color", 6.0f }, { "space", 0.6f }, { "age", 0.3f } };
+
+    for (auto& [id, value] : values)
+        setParameter (processor, id, value);
+
+    const auto file = folder.getChildFile ("warm.xml");
+    ASSERT_TRUE (PresetFiles::save (processor, file));
+
+    for (auto& [id, value] : values)
+        setParameter (processor, id, 0.0f);
+
+    PresetFiles::load (processor, file);
+
+    for (auto& [id, value] : values)
+        EXPECT_NEAR (parameterValue (processor, id), value, 1e-6f) << id;
+}
+
+TEST_F (PresetFolder, SavedFileHoldsExactlyTheStateBlobEvenOverALongerFile)
+{
+    VelmoraAudioProcessor processor;
+    const auto file = folder.getChildFile ("preset.xml");
+    ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("old preset content ", 500)));
+
+    ASSERT_TRUE (PresetFiles::save (processor, file));
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+    EXPECT_EQ (saved, blobOf (processor));
+
+    // No temporary file is left beside it.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+TEST_F (PresetFolder, FilesThatAreNotStatesChangeNothing)
+{
+    VelmoraAudioProcessor processor;
+    setParameter (processor, "color", 4.0f);
+    const auto before = blobOf (processor);
+
+    juce::MemoryBlock random (2000);
+    juce::Random r (3);
+
+    for (size_t i = 0; i < random.getSize(); ++i)
+        random[i] = (char) r.nextInt (256);
+
+    const auto empty = folder.getChildFile ("empty.xml");
+    const auto plain = folder.getChildFile ("plain.xml");
+    const auto noise = folder.getChildFile ("noise.xml");
+    const auto huge = folder.getChildFile ("huge.xml");
+    ASSERT_TRUE (empty.create());
+    ASSERT_TRUE (plain.replaceWithText ("<?xml version=\"1.0\"?>\n<APVTS><PARAM id=\"color\" value=\"9\"/></APVTS>\n"));
+    ASSERT_TRUE (noise.replaceWithData (random.getData(), random.getSize()));
+    {
+        // A state followed by many megabytes is too large to be a preset.
+        juce::FileOutputStream out (huge);
+        out.write (before.getData(), before.getSize());
+        juce::MemoryBlock zeros (1024 * 1024, true);
+
+        for (int i = 0; i < 17; ++i)
+            out.write (zeros.getData(), zeros.getSize());
+    }
+
+    for (const auto& file : { empty, plain, noise, huge, folder.getChildFile ("missing.xml") })
+    {
+        SCOPED_TRACE (file.getFileName());
+        PresetFiles::load (processor, file);
+        EXPECT_EQ (blobOf (processor), before);
+    }
+}
+
+TEST_F (PresetFolder, AFailedSaveLeavesTheOldFileIntact)
+{
+    VelmoraAudioProcessor processor;
+    const auto file = folder.getChildFile ("keep.xml");
+    const juce::String oldContent ("the preset that was here before");
+    ASSERT_TRUE (file.replaceWithText (oldContent));
+
+    {
+        ScopedFileSizeLimit limit (16);   // the blob is a few hundred bytes: its write fails
+        EXPECT_FALSE (PresetFiles::save (processor, file));
+    }
+
+    EXPECT_EQ (file.loadFileAsString(), oldContent);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+
+    // A folder that does not exist fails too, and creates nothing.
+    EXPECT_FALSE (PresetFiles::save (processor, folder.getChildFile ("no/such/folder/p.xml")));
+}
+
+TEST_F (PresetFolder, StartFolderFollowsEachChosenFile)
+{
+    VelmoraAudioProcessor processor;
+    EXPECT_EQ (processor.presetDirectory, juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory));
+
+    const auto a = folder.getChildFile ("a");
+    const auto b = folder.getChildFile ("b");
+    ASSERT_TRUE (a.createDirectory());
+    ASSERT_TRUE (b.createDirectory());
+
+    PresetFiles::save (processor, a.getChildFile ("one.xml"));
+    EXPECT_EQ (processor.presetDirectory, a);
+
+    // Even when the file is not a state, or the save fails, the folder follows the choice.
+    PresetFiles::load (processor, b.getChildFile ("missing.xml"));
+    EXPECT_EQ (processor.presetDirectory, b);
+    PresetFiles::save (processor, folder.getChildFile ("gone/x.xml"));
+    EXPECT_EQ (processor.presetDirectory, folder.getChildFile ("gone"));
+}
