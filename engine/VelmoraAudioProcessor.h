@@ -5,6 +5,7 @@
 #include "CustomSpace.h"
 #include "EnvelopeTimes.h"
 #include "OutputGain.h"
+#include "RealtimeSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -73,7 +74,7 @@ public:
     juce::File presetDirectory;
 
 private:
-    juce::Synthesiser synth;
+    RealtimeSynthesiser synth;
 
 public:
     juce::AudioProcessorValueTreeState apvts;

@@ -1,4 +1,4 @@
-#include "support/AllocationCounter.h"
+#include "support/AllocationRecorder.h"
 #include "support/Rendering.h"
 #include "engine/RealtimeHandover.h"
 #include "engine/VelmoraAudioProcessor.h"
@@ -51,24 +51,26 @@ namespace
 
 TEST (AllocationCounter, CountsThisThreadsAllocations)
 {
-    if (! ScopedAllocationCount::isAvailable())
+    if (! AllocationRecorder::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in charge in this build";
 
-    ScopedAllocationCount count;
+    AllocationRecorder recorder;
     auto p = std::make_unique<int> (3);
-    std::vector<float> v (100);
-    EXPECT_EQ (count.count(), 2u);
+    juce::HeapBlock<float> block (100);   // the framework's blocks and arrays use malloc directly
+    asm volatile ("" : : "g" (p.get()), "g" (block.get()) : "memory");   // keep both allocations
+    recorder.stop();
+    EXPECT_EQ (recorder.count(), 2u);
 }
 
 TEST (RealtimeSafety, ProcessBlockAllocatesNothingWithEverythingOn)
 {
-    if (! ScopedAllocationCount::isAvailable())
+    if (! AllocationRecorder::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in charge in this build";
 
     BusyProcessor busy;
     ASSERT_EQ (busy.soundingVoices(), 8);
 
-    ScopedAllocationCount count;
+    AllocationRecorder recorder;
 
     for (int i = 0; i < 200; ++i)
     {
@@ -81,13 +83,14 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingWithEverythingOn)
         busy.processBlock();
     }
 
-    EXPECT_EQ (count.count(), 0u);
+    recorder.stop();
+    EXPECT_EQ (recorder.count(), 0u) << recorder.describe();
     EXPECT_GT (busy.block.getMagnitude (0, busy.block.getNumSamples()), 0.0f);
 }
 
 TEST (RealtimeSafety, ListenersAllocateNothing)
 {
-    if (! ScopedAllocationCount::isAvailable())
+    if (! AllocationRecorder::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in charge in this build";
 
     BusyProcessor busy;
@@ -100,7 +103,7 @@ TEST (RealtimeSafety, ListenersAllocateNothing)
         auto* parameter = busy.processor.apvts.getParameter (ids[p]);
 
         // Through the tree, as a knob or a host moves it, and the processor's own listener directly.
-        ScopedAllocationCount count;
+        AllocationRecorder recorder;
 
         for (int i = 0; i < 50; ++i)
         {
@@ -108,19 +111,20 @@ TEST (RealtimeSafety, ListenersAllocateNothing)
             busy.processor.parameterChanged (ids[p], values[p][i % 2]);
         }
 
-        EXPECT_EQ (count.count(), 0u);
+        recorder.stop();
+        EXPECT_EQ (recorder.count(), 0u) << recorder.describe();
     }
 }
 
 TEST (RealtimeSafety, BlocksAfterParameterChangesStillAllocateNothing)
 {
-    if (! ScopedAllocationCount::isAvailable())
+    if (! AllocationRecorder::isAvailable())
         GTEST_SKIP() << "the sanitizer's allocator is in charge in this build";
 
     BusyProcessor busy;
     juce::Random random (5);
     const char* ids[] = { "gain", "time", "color", "space", "age" };
-    ScopedAllocationCount count;
+    AllocationRecorder recorder;
 
     for (int i = 0; i < 300; ++i)
     {
@@ -129,7 +133,8 @@ TEST (RealtimeSafety, BlocksAfterParameterChangesStillAllocateNothing)
         busy.processBlock();
     }
 
-    EXPECT_EQ (count.count(), 0u);
+    recorder.stop();
+    EXPECT_EQ (recorder.count(), 0u) << recorder.describe();
 }
 
 TEST (RealtimeHandover, ReaderNeverSeesAMixOfTwoSets)

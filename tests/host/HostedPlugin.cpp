@@ -1,0 +1,151 @@
+#include "HostedPlugin.h"
+
+#include <cmath>
+
+const std::array<ExpectedParameter, 5> expectedParameters { {
+    { "gain",  "Output Gain", -70.0f, 12.0f, 0.0f },
+    { "time",  "Time",         0.01f,  1.0f, 0.01f },
+    { "color", "Color",        1.0f,  20.0f, 1.0f },
+    { "space", "Space",        0.0f,   1.0f, 0.0f },
+    { "age",   "Age",          0.01f,  1.0f, 0.01f },
+} };
+
+PluginLoader::PluginLoader (const FormatUnderTest& formatToLoad)
+    : format (formatToLoad)
+{
+    manager.addFormat (format.createFormat().release());
+}
+
+juce::OwnedArray<juce::PluginDescription> PluginLoader::findTypes() const
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    manager.getFormat (0)->findAllTypesForFile (types, format.pluginIdentifier());
+    return types;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (double sampleRate, int blockSize) const
+{
+    const auto types = findTypes();
+
+    if (types.isEmpty())
+    {
+        ADD_FAILURE() << format.name << " host does not find " << format.pluginIdentifier();
+        return {};
+    }
+
+    juce::String error;
+    auto instance = manager.createPluginInstance (*types.getFirst(), sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        ADD_FAILURE() << format.name << " host cannot create the plug-in: " << error;
+
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* parameter : processor.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+std::vector<juce::AudioProcessorParameter*> processorParameters (juce::AudioProcessor& processor)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+
+    for (const auto& expected : expectedParameters)
+    {
+        if (auto* parameter = findParameter (processor, expected.name))
+            result.push_back (parameter);
+        else
+            ADD_FAILURE() << "no parameter named " << expected.name;
+    }
+
+    return result;
+}
+
+void setRealValue (juce::AudioProcessorParameter& parameter, float value)
+{
+    parameter.setValueNotifyingHost (parameter.getValueForText (juce::String (value)));
+}
+
+float realValue (const juce::AudioProcessorParameter& parameter)
+{
+    return parameter.getText (parameter.getValue(), 100).getFloatValue();
+}
+
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples,
+                                 const std::vector<int>& blockSizes, const std::vector<TimedMidi>& events)
+{
+    const auto numChannels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    const auto largestBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
+
+    juce::AudioBuffer<float> result (numChannels, numSamples);
+    juce::AudioBuffer<float> block (numChannels, largestBlock);
+    juce::MidiBuffer midi;
+    size_t nextSize = 0;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const auto length = juce::jmin (blockSizes[nextSize++ % blockSizes.size()], numSamples - start);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, length);
+        midi.clear();
+
+        for (const auto& e : events)
+            if (e.sample >= start && e.sample < start + length)
+                midi.addEvent (e.message, e.sample - start);
+
+        processor.processBlock (view, midi);
+
+        for (int c = 0; c < numChannels; ++c)
+            result.copyFrom (c, start, view, c, 0, length);
+
+        start += length;
+    }
+
+    return result;
+}
+
+double zeroCrossingFrequency (const float* samples, int numSamples, double sampleRate)
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = 1; i < numSamples; ++i)
+    {
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            const auto t = (i - 1) + (double) -samples[i - 1] / ((double) samples[i] - samples[i - 1]);
+
+            if (crossings == 0)
+                first = t;
+
+            last = t;
+            ++crossings;
+        }
+    }
+
+    return crossings > 1 ? (crossings - 1) * sampleRate / (last - first) : 0.0;
+}
+
+float peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples)
+{
+    return buffer.getMagnitude (channel, start, numSamples);
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
+}
+
+double noteFrequency (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "PluginFormats.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+#include <array>
+#include <vector>
+
+/** A parameter as the processor defines it: the values the host should see. */
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    float minimum, maximum, defaultValue;
+};
+
+/** The processor's five parameters, in its order. */
+extern const std::array<ExpectedParameter, 5> expectedParameters;
+
+/** Loads the built plug-in in one format as a DAW does: the format's host finds it, the format
+    manager makes the instances. */
+class PluginLoader
+{
+public:
+    explicit PluginLoader (const FormatUnderTest& formatToLoad);
+
+    /** What the format finds for the built plug-in. */
+    juce::OwnedArray<juce::PluginDescription> findTypes() const;
+
+    /** A new instance, or null (with a test failure) when it cannot be made. */
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512) const;
+
+    const FormatUnderTest& format;
+
+private:
+    juce::AudioPluginFormatManager manager;
+};
+
+/** A test of the built plug-in, once for each format. */
+class HostedPluginTest : public ::testing::TestWithParam<FormatUnderTest>
+{
+protected:
+    juce::OwnedArray<juce::PluginDescription> findTypes() const   { return loader.findTypes(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512) const
+    {
+        return loader.load (sampleRate, blockSize);
+    }
+
+    const FormatUnderTest& format = GetParam();
+    const PluginLoader loader { format };
+};
+
+/** The parameter with this name (the one thing both formats show unchanged), or null. */
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
+
+/** The five parameters in the processor's order; a test failure for each one missing. */
+std::vector<juce::AudioProcessorParameter*> processorParameters (juce::AudioProcessor& processor);
+
+/** Sets a parameter to a real value through the plug-in's own text conversion, as a host's
+    text entry does. */
+void setRealValue (juce::AudioProcessorParameter& parameter, float value);
+
+/** A parameter's real value, from the plug-in's own text for it. */
+float realValue (const juce::AudioProcessorParameter& parameter);
+
+/** A MIDI event at a sample position of the whole rendering. */
+struct TimedMidi
+{
+    int sample;
+    juce::MidiMessage message;
+};
+
+/** Renders numSamples through processBlock in blocks whose sizes are taken from `blockSizes` in
+    turn, delivering each event in the block that contains it. The processor must be prepared. */
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples,
+                                 const std::vector<int>& blockSizes, const std::vector<TimedMidi>& events = {});
+
+/** The frequency of a steady tone, from its interpolated upward zero crossings. */
+double zeroCrossingFrequency (const float* samples, int numSamples, double sampleRate);
+
+/** The largest magnitude over a range of samples of a channel. */
+float peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples);
+
+/** Whether every sample is a finite number. */
+bool allFinite (const juce::AudioBuffer<float>& buffer);
+
+/** The frequency of a MIDI note in equal temperament with A4 (69) at 440 Hz. */
+double noteFrequency (int note);

@@ -1,0 +1,131 @@
+#include "HostedPlugin.h"
+
+#include <cmath>
+
+/** The plug-in playing notes in a host, at the rates and block sizes that hosts use. */
+class PlaybackTest : public HostedPluginTest
+{
+protected:
+    // "Time" at 0.25 holds a note at half the voice's level (sustain 0.5, -12 dB voice gain),
+    // loud enough to measure, after an attack of 0.125 s and a decay of 0.75 s.
+    static constexpr float heldNoteTime = 0.25f;
+    static constexpr float heldNotePeak = 0.5f * 0.25118864f;
+
+    void holdNotesLoudly (juce::AudioProcessor& plugin)
+    {
+        auto* time = findParameter (plugin, "Time");
+        ASSERT_NE (time, nullptr);
+        setRealValue (*time, heldNoteTime);
+    }
+};
+
+TEST_P (PlaybackTest, PlaysInTuneAtEachSampleRateAndBlockSize)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NO_FATAL_FAILURE (holdNotesLoudly (*plugin));
+
+    const struct
+    {
+        double sampleRate;
+        int blockSize;
+        int note;
+    } rows[] {
+        { 44100.0, 512, 57 },
+        { 48000.0, 128, 69 },
+        { 96000.0, 64, 76 },
+        { 22050.0, 1024, 81 },
+    };
+
+    // One instance prepared again for each row, as when a DAW changes its audio settings.
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.sampleRate) + " Hz, blocks of " + juce::String (row.blockSize)
+                      + ", note " + juce::String (row.note));
+        plugin->releaseResources();
+        plugin->prepareToPlay (row.sampleRate, row.blockSize);
+
+        const auto second = (int) row.sampleRate;
+        const auto output = render (*plugin, second * 3 / 2, { row.blockSize },
+                                    { { 0, juce::MidiMessage::noteOn (1, row.note, 0.8f) },
+                                      { second, juce::MidiMessage::noteOff (1, row.note) } });
+
+        ASSERT_TRUE (allFinite (output));
+
+        // Held: past the 50 ms glide, the attack and the decay, at the note's pitch and sustain level.
+        const auto steadyStart = second / 2;
+        EXPECT_NEAR (zeroCrossingFrequency (output.getReadPointer (0, steadyStart), second / 2, row.sampleRate),
+                     noteFrequency (row.note), noteFrequency (row.note) * 0.002);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (peak (output, 0, second * 9 / 10, second / 10)),
+                     juce::Decibels::gainToDecibels (heldNotePeak), 1.0);
+
+        for (int channel = 1; channel < output.getNumChannels(); ++channel)
+            EXPECT_EQ (peak (output, channel, steadyStart, second / 2), peak (output, 0, steadyStart, second / 2));
+
+        // Released: gone 0.4 s after the note-off (the release lasts about 0.13 s).
+        EXPECT_LT (peak (output, 0, second * 7 / 5, second / 10), 1.0e-3f);
+    }
+}
+
+TEST_P (PlaybackTest, SoundsTheSameHoweverTheHostCutsTheBlocks)
+{
+    const auto sampleRate = 48000.0;
+    const auto numSamples = (int) sampleRate;
+    const std::vector<TimedMidi> note { { 0, juce::MidiMessage::noteOn (1, 64, 0.8f) } };
+
+    // Hosts may send any block up to the prepared size, and a different size each time.
+    const struct
+    {
+        const char* name;
+        std::vector<int> blockSizes;
+    } cuttings[] {
+        { "fixed", { 512 } },
+        { "varying", { 512, 1, 37, 256, 13, 500, 64, 2, 129, 511 } },
+    };
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+
+    for (const auto& cutting : cuttings)
+    {
+        SCOPED_TRACE (cutting.name);
+        auto plugin = load (sampleRate, 512);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NO_FATAL_FAILURE (holdNotesLoudly (*plugin));
+        plugin->prepareToPlay (sampleRate, 512);
+        outputs.push_back (render (*plugin, numSamples, cutting.blockSizes, note));
+        ASSERT_TRUE (allFinite (outputs.back()));
+        ASSERT_GT (peak (outputs.back(), 0, 0, numSamples), heldNotePeak / 2);
+    }
+
+    for (int channel = 0; channel < outputs[0].getNumChannels(); ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            ASSERT_NEAR (outputs[1].getSample (channel, i), outputs[0].getSample (channel, i), 1.0e-5f)
+                << "channel " << channel << ", sample " << i;
+}
+
+TEST_P (PlaybackTest, PlaysThroughAMonoOutput)
+{
+    if (! format.canUseMonoOutput)
+        GTEST_SKIP() << format.name << " has a fixed stereo output";
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NO_FATAL_FAILURE (holdNotesLoudly (*plugin));
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (plugin->setBusesLayout (mono));
+    ASSERT_EQ (plugin->getTotalNumOutputChannels(), 1);
+
+    const auto sampleRate = 48000.0;
+    plugin->prepareToPlay (sampleRate, 256);
+    const auto output = render (*plugin, (int) sampleRate, { 256 }, { { 0, juce::MidiMessage::noteOn (1, 69, 0.8f) } });
+
+    ASSERT_EQ (output.getNumChannels(), 1);
+    ASSERT_TRUE (allFinite (output));
+    EXPECT_NEAR (zeroCrossingFrequency (output.getReadPointer (0, 24000), 24000, sampleRate), 440.0, 0.9);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (peak (output, 0, 43200, 4800)),
+                 juce::Decibels::gainToDecibels (heldNotePeak), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PlaybackTest, ::testing::ValuesIn (formatsUnderTest()), formatTestName);
