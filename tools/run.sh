@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the synthesizer and starts it. Without a display it renders the
+# demo phrase to a WAV file instead and says where it is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-dependencies.sh
+
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
+cmake --build build -j"$(nproc)" --target Velmora_Standalone velmora-render
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
+    exec build/plugin/Velmora_artefacts/Release/Standalone/Velmora "$@"
+fi
+
+echo "No display found (DISPLAY is not set or cannot be opened): rendering the demo phrase instead."
+mkdir -p out
+build/tools/render/velmora-render --seed 1 --out out/demo_phrase.wav resources/demo_phrase.mid
+echo "Rendered $(pwd)/out/demo_phrase.wav"
