@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginFormats.h"
+#include "Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -65,26 +66,8 @@ void setRealValue (juce::AudioProcessorParameter& parameter, float value);
 /** A parameter's real value, from the plug-in's own text for it. */
 float realValue (const juce::AudioProcessorParameter& parameter);
 
-/** A MIDI event at a sample position of the whole rendering. */
-struct TimedMidi
-{
-    int sample;
-    juce::MidiMessage message;
-};
-
-/** Renders numSamples through processBlock in blocks whose sizes are taken from `blockSizes` in
-    turn, delivering each event in the block that contains it. The processor must be prepared. */
-juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples,
-                                 const std::vector<int>& blockSizes, const std::vector<TimedMidi>& events = {});
-
-/** The frequency of a steady tone, from its interpolated upward zero crossings. */
-double zeroCrossingFrequency (const float* samples, int numSamples, double sampleRate);
-
 /** The largest magnitude over a range of samples of a channel. */
 float peak (const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples);
-
-/** Whether every sample is a finite number. */
-bool allFinite (const juce::AudioBuffer<float>& buffer);
 
 /** The frequency of a MIDI note in equal temperament with A4 (69) at 440 Hz. */
 double noteFrequency (int note);

@@ -98,7 +98,7 @@ TEST (ProcessorCore, MonoOutputRendersOneChannel)
     setParameter (processor, "time", 0.25f);
     processor.prepareToPlay (48000.0, 512);
 
-    const auto out = render (processor, 9600, 512, { noteOn (0, 69) }, 1);
+    const auto out = render (processor, 9600, 512, { noteOn (0, 69) });
     EXPECT_GT (out.getMagnitude (0, 4800, 4800), 0.1f);
 }
 
