@@ -70,6 +70,9 @@ public:
     const CustomAge& getAgeStage() const noexcept   { return ageStage; }
     const CustomColor& getColorStage() const noexcept { return colorStage; }
 
+    // Members are built in the order declared: the preset folder, the synthesiser, the parameter
+    // tree, the output gain, then the stages (Space, Color, Age) before any listener is added.
+
     /** The folder where the preset dialogs start; message thread only. */
     juce::File presetDirectory;
 
