@@ -55,7 +55,6 @@ void CustomAge::updateFilters (float age) noexcept
 void CustomAge::prepare (double newSampleRate, int samplesPerBlock, int numChannels)
 {
     sampleRate.store (newSampleRate);
-    preparedSampleRate = newSampleRate;
     updateFilters (currentAge.load());
     takeNewSettings();
 
@@ -75,7 +74,7 @@ void CustomAge::takeNewSettings() noexcept
         return;
 
     // A design for an earlier rate, finished after prepare() made a newer one, is dropped.
-    if (s.sampleRate != preparedSampleRate)
+    if (s.sampleRate != sampleRate.load())
         return;
 
     noiseAmount = s.noiseAmount;

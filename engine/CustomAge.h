@@ -60,7 +60,6 @@ private:
     juce::Random random;
     float noiseAmount = 0.0f;             // audio thread
     int preparedChannels = 0;
-    double preparedSampleRate = 48000.0;  // audio thread's view of the rate
     RealtimeHandover<Settings> pendingSettings;
 
     JUCE_DECLARE_NON_COPYABLE (CustomAge)

@@ -56,9 +56,40 @@ public:
     {
         const auto ticket = latest.load (std::memory_order_acquire);
 
-        if (ticket == noTicket || ticket == lastReceived)
+        if (ticket == noTicket || ticket == lastReceived || ! copySlot (ticket, out))
             return false;
 
+        lastReceived = ticket;
+        return true;
+    }
+
+    /** Any thread: the newest published set (for inspection off the audio path). */
+    Settings peekLatest() const noexcept
+    {
+        Settings result;
+
+        while (! copySlot (latest.load (std::memory_order_acquire), result))
+        {
+        }
+
+        return result;
+    }
+
+private:
+    using Word = std::uint32_t;
+    using Words = std::array<Word, (sizeof (Settings) + sizeof (Word) - 1) / sizeof (Word)>;
+    static constexpr std::uint64_t noTicket = ~std::uint64_t {};
+    static constexpr std::uint64_t numSlots = 4;
+
+    struct Slot
+    {
+        std::atomic<std::uint64_t> sequence { 0 };
+        std::array<std::atomic<Word>, std::tuple_size_v<Words>> words {};
+    };
+
+    /** Copies the set of `ticket` if its slot holds it whole; false if a writer is in the way. */
+    bool copySlot (std::uint64_t ticket, Settings& out) const noexcept
+    {
         const auto& slot = slots[ticket % numSlots];
         const auto before = slot.sequence.load (std::memory_order_acquire);
 
@@ -76,49 +107,8 @@ public:
             return false;
 
         std::memcpy (static_cast<void*> (&out), words.data(), sizeof (Settings));
-        lastReceived = ticket;
         return true;
     }
-
-    /** Any thread: the newest published set (for inspection off the audio path). */
-    Settings peekLatest() const noexcept
-    {
-        for (;;)
-        {
-            const auto ticket = latest.load (std::memory_order_acquire);
-            const auto& slot = slots[ticket % numSlots];
-            const auto before = slot.sequence.load (std::memory_order_acquire);
-
-            if (before != 2 * ticket + 2)
-                continue;
-
-            Words words;
-
-            for (size_t i = 0; i < words.size(); ++i)
-                words[i] = slot.words[i].load (std::memory_order_relaxed);
-
-            std::atomic_thread_fence (std::memory_order_acquire);
-
-            if (slot.sequence.load (std::memory_order_relaxed) == before)
-            {
-                Settings result;
-                std::memcpy (static_cast<void*> (&result), words.data(), sizeof (Settings));
-                return result;
-            }
-        }
-    }
-
-private:
-    using Word = std::uint32_t;
-    using Words = std::array<Word, (sizeof (Settings) + sizeof (Word) - 1) / sizeof (Word)>;
-    static constexpr std::uint64_t noTicket = ~std::uint64_t {};
-    static constexpr std::uint64_t numSlots = 4;
-
-    struct Slot
-    {
-        std::atomic<std::uint64_t> sequence { 0 };
-        std::array<std::atomic<Word>, std::tuple_size_v<Words>> words {};
-    };
 
     std::array<Slot, numSlots> slots;
     std::atomic<std::uint64_t> nextTicket { 0 };

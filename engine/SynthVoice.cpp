@@ -82,8 +82,9 @@ void SynthVoice::prepare (double sampleRate, int samplesPerBlock)
     if (sampleRate <= 0.0 || samplesPerBlock <= 0)
         return;
 
+    // The rates are recomputed for the new rate, from the newest parameters.
     envelope.setSampleRate (sampleRate);
-    takeNewEnvelopeParameters();
+    pendingEnvelope.receive (envelopeParameters);
     envelope.setParameters (envelopeParameters);
 
     oscillator.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 1 });

@@ -113,6 +113,18 @@ protected:
     // and reverb may double that, but nothing gets near it unless something runs away.
     static constexpr float loudestBound = 16.0f;
 
+    static void expectFiniteBoundedAndAllocationFree (const AudioThreadReport& report)
+    {
+        EXPECT_EQ (report.firstBadBlock, -1) << "NaN or infinity from this block on";
+        EXPECT_GT (report.loudest, 0.0f);
+        EXPECT_LT (report.loudest, loudestBound);
+
+        if (AllocationRecorder::isAvailable())
+        {
+            EXPECT_EQ (report.pluginAllocations, 0u) << report.pluginAllocationSites.joinIntoString ("\n");
+        }
+    }
+
     AudioThreadReport play (Notes notes)
     {
         auto plugin = load (sampleRate, blockSize);
@@ -147,31 +159,12 @@ TEST_P (RealtimeTest, AllocationsInsideThePluginAreCounted)
 
 TEST_P (RealtimeTest, RandomAutomationWhilePlayingStaysFiniteBoundedAndAllocationFree)
 {
-    const auto report = play (Notes::withinTheVoices);
-
-    EXPECT_EQ (report.firstBadBlock, -1) << "NaN or infinity from this block on";
-    EXPECT_GT (report.loudest, 0.0f);
-
-    EXPECT_LT (report.loudest, loudestBound);
-
-    if (AllocationRecorder::isAvailable())
-    {
-        EXPECT_EQ (report.pluginAllocations, 0u) << report.pluginAllocationSites.joinIntoString ("\n");
-    }
+    expectFiniteBoundedAndAllocationFree (play (Notes::withinTheVoices));
 }
 
 TEST_P (RealtimeTest, StealingVoicesUnderAutomationStaysFiniteBoundedAndAllocationFree)
 {
-    const auto report = play (Notes::beyondTheVoices);
-
-    EXPECT_EQ (report.firstBadBlock, -1) << "NaN or infinity from this block on";
-    EXPECT_GT (report.loudest, 0.0f);
-    EXPECT_LT (report.loudest, loudestBound);
-
-    if (AllocationRecorder::isAvailable())
-    {
-        EXPECT_EQ (report.pluginAllocations, 0u) << report.pluginAllocationSites.joinIntoString ("\n");
-    }
+    expectFiniteBoundedAndAllocationFree (play (Notes::beyondTheVoices));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, RealtimeTest, ::testing::ValuesIn (formatsUnderTest()), formatTestName);
