@@ -1,7 +1,10 @@
 // The framework's standalone application, with one addition: the processor's state is stored at
 // every kind of quit. The framework stores it when the close button is pressed or the system asks
 // the application to quit, but a Ctrl-C in a terminal (SIGINT) quits directly, and the changes of
-// that run would be lost.
+// that run would be lost; and some of the system's requests to end would not reach the quit at all
+// (see ShutdownRequests_*.cpp).
+
+#include "ShutdownRequests.h"
 
 #include <juce_core/system/juce_TargetPlatform.h>
 
@@ -15,6 +18,12 @@ namespace
     class VelmoraStandaloneApp : public juce::StandaloneFilterApp
     {
     public:
+        void initialise (const juce::String& commandLine) override
+        {
+            routeShutdownRequestsToQuit();
+            juce::StandaloneFilterApp::initialise (commandLine);
+        }
+
         void shutdown() override
         {
             if (mainWindow != nullptr)

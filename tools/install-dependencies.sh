@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12. Run as root.
+# Installs what building, running and testing need on Debian 12, for Linux and for the Windows
+# cross-build. Run as root.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,11 @@ packages=(
     fonts-dejavu-core
     xvfb xauth xdotool imagemagick x11-utils
     python3 python3-numpy
+    # The Windows build: the MinGW-w64 compilers with POSIX threads, zlib for MinGW, Wine to run
+    # the results, dpkg-dev to unpack the source packages of libpng and libjpeg, and a reader of
+    # the executable's version record.
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+    wine wine64 dpkg-dev python3-pefile
 )
 
 missing=()
@@ -16,9 +22,27 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
+# The Windows build compiles libpng and libjpeg from Debian's source packages, which apt finds
+# through deb-src entries for the machine's own Debian archive.
+source_list=/etc/apt/sources.list.d/velmora-deb-src.sources
+need_update=0
+
+if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    # The first archive of the machine's Debian sources (not its security archive, whose source
+    # index may name files that are not there yet).
+    archive=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    suites=$(awk '/^Suites:/ { $1 = ""; print; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+    printf 'Types: deb-src\nURIs: %s\nSuites:%s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        "${archive:-http://deb.debian.org/debian}" "${suites:- bookworm bookworm-updates}" > "$source_list"
+    need_update=1
+fi
+
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
     apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
 fi

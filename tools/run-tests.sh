@@ -1,34 +1,82 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the optimised build (unit, renderer, standalone end-to-end
-# and plug-in host tests), then the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the real-time tests under ThreadSanitizer.
+# Builds everything and runs every test, Linux and Windows:
+#   1. the optimised Linux build: unit, renderer, standalone end-to-end and plug-in host tests;
+#   2. the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. the real-time tests under ThreadSanitizer;
+#   4. the Windows build (cross-built with MinGW-w64): its unit, renderer and VST3 host tests under
+#      Wine, then its standalone, renderer and VST3 plug-in held against the Linux build's.
+# Prints how long each stage took at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+stage_names=()
+stage_seconds=()
+stage_start=$SECONDS
+current_stage=""
+
+begin_stage() {
+    end_stage
+    current_stage=$1
+    stage_start=$SECONDS
+    echo "== $1"
+}
+
+end_stage() {
+    if [ -n "$current_stage" ]; then
+        stage_names+=("$current_stage")
+        stage_seconds+=($((SECONDS - stage_start)))
+    fi
+    current_stage=""
+}
+
+report_times() {
+    end_stage
+    echo "== Stage times"
+    for i in "${!stage_names[@]}"; do
+        printf '%6d s  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
+    done
+    printf '%6d s  total\n' "$SECONDS"
+}
+trap report_times EXIT
+
+begin_stage "Install dependencies"
 tools/install-dependencies.sh
 
 jobs=$(nproc)
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-echo "== Release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
+begin_stage "Linux build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WINDOWS_BUILD_DIR="$PWD/build-windows" \
+      "${launcher[@]}" > /dev/null
 cmake --build build -j"$jobs"
-# The end-to-end tests start displays of their own; the host tests open editors on this one.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+begin_stage "Linux tests"
+# The end-to-end tests start displays of their own; the host tests open editors on this one.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -LE wine --output-on-failure -j2
+
+begin_stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=address,undefined \
       -DVELMORA_PLUGIN_FORMATS=OFF "${launcher[@]}" > /dev/null
 cmake --build build-asan -j"$jobs" --target velmora_tests velmora_render_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan -L unit --output-on-failure -j2
 
-echo "== ThreadSanitizer"
+begin_stage "ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread \
       -DVELMORA_PLUGIN_FORMATS=OFF "${launcher[@]}" > /dev/null
 cmake --build build-tsan -j"$jobs" --target velmora_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan -R "RealtimeSafety|RealtimeHandover" --output-on-failure
 
+begin_stage "Windows build"
+tools/windows/build.sh
+
+begin_stage "Windows tests under Wine"
+tools/windows/run-tests.sh
+
+begin_stage "Windows against Linux under Wine"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -L wine --output-on-failure
+
+end_stage
 echo "All tests passed."

@@ -1,7 +1,5 @@
 #include "PluginFormats.h"
 
-#include <dlfcn.h>
-
 /** The built binary itself, as the dynamic loader of a host process sees it. */
 class PluginBinaryTest : public ::testing::TestWithParam<FormatUnderTest> {};
 
@@ -14,16 +12,14 @@ TEST_P (PluginBinaryTest, ExportsItsEntryPointButNotItsFrameworkCopy)
     const auto& format = GetParam();
     const auto path = format.binary().getFullPathName();
 
-    auto* handle = dlopen (path.toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
-    ASSERT_NE (handle, nullptr) << dlerror();
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (path)) << path;
 
-    EXPECT_NE (dlsym (handle, format.entryPoint), nullptr) << format.entryPoint;
+    EXPECT_NE (library.getFunction (format.entryPoint), nullptr) << format.entryPoint;
 
     for (const auto* frameworkSymbol : { "_ZN4juce11SystemStats14getJUCEVersionEv",   // juce::SystemStats::getJUCEVersion()
                                          "_ZN4juce3var8Instance16attributesStringE" }) // juce::var::Instance::attributesString
-        EXPECT_EQ (dlsym (handle, frameworkSymbol), nullptr) << frameworkSymbol << " is exported";
-
-    dlclose (handle);
+        EXPECT_EQ (library.getFunction (frameworkSymbol), nullptr) << frameworkSymbol << " is exported";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginBinaryTest, ::testing::ValuesIn (formatsUnderTest()), formatTestName);

@@ -1,12 +1,11 @@
-#include "TemporaryHome.h"
-#include "XServerAtoms.h"
+#include "HostEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// The test run gets a home folder with the LV2 bundle installed and an X server with the atoms of a
-// window manager before the framework starts, and one framework initialiser (message manager,
-// desktop) for all tests. Listing the tests needs none of them.
+// The test run gets what the hosts need from the machine (see HostEnvironment) before the framework
+// starts, and one framework initialiser (message manager, desktop) for all tests. Listing the
+// tests needs neither.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -14,8 +13,7 @@ int main (int argc, char** argv)
     if (GTEST_FLAG_GET (list_tests))
         return RUN_ALL_TESTS();
 
-    TemporaryHome home;
-    WindowManagerAtoms atoms;
+    HostEnvironment environment;
     juce::ScopedJuceInitialiser_GUI framework;
     return RUN_ALL_TESTS();
 }

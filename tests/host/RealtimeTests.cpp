@@ -1,7 +1,6 @@
 #include "AllocationRecorder.h"
 #include "HostedPlugin.h"
 
-#include <dlfcn.h>
 #include <thread>
 
 namespace
@@ -9,7 +8,7 @@ namespace
     /** What the audio thread saw while the plug-in played under random automation. */
     struct AudioThreadReport
     {
-        std::size_t pluginAllocations = 0, hostAllocations = 0, loaderAllocations = 0;
+        std::size_t pluginAllocations = 0, hostAllocations = 0, threadStorageAllocations = 0;
         juce::StringArray pluginAllocationSites;
         int firstBadBlock = -1;
         float loudest = 0.0f;
@@ -22,15 +21,15 @@ namespace
         Plays on a thread of its own, as a host's audio thread: before each block every parameter
         gets a random value, as when a host plays back automation, and notes start and stop.
         Allocations on that thread around the parameter changes and processBlock are sorted by
-        the binary that asked for them: this program's own copy of the framework is the host
-        layer, the dynamic loader allocates the plug-in's thread-local storage on a thread's first
-        use, and everything else is the plug-in.
+        the code that asked for them: this program's own copy of the framework is the host layer;
+        the runtime sets up the plug-in's thread-local storage on a thread's first use of it, once
+        per thread (the dynamic loader on Linux, the compiler's emulated thread-local storage on
+        Windows); everything else is the plug-in.
     */
     AudioThreadReport playWithRandomAutomation (juce::AudioPluginInstance& plugin, Notes notes, int blockSize, int numBlocks)
     {
         const auto parameters = processorParameters (plugin);
         const auto hostBinary = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
-        const auto loaderBinary = AllocationRecorder::binaryContaining (dlsym (RTLD_DEFAULT, "__tls_get_addr"));
         AudioThreadReport report;
 
         std::thread audioThread ([&]
@@ -78,14 +77,14 @@ namespace
                 if (recorder.count() > 0)
                 {
                     const auto fromHost = recorder.countFromBinary (hostBinary);
-                    const auto fromLoader = recorder.countFromBinary (loaderBinary);
+                    const auto settingUpThreadStorage = recorder.countThreadStorageSetUp();
                     report.hostAllocations += fromHost;
-                    report.loaderAllocations += fromLoader;
-                    report.pluginAllocations += recorder.count() - fromHost - fromLoader;
+                    report.threadStorageAllocations += settingUpThreadStorage;
+                    report.pluginAllocations += recorder.count() - fromHost - settingUpThreadStorage;
 
-                    for (const auto& site : juce::StringArray::fromLines (recorder.describe()))
-                        if (! site.startsWith (hostBinary) && ! site.startsWith (loaderBinary))
-                            report.pluginAllocationSites.addIfNotAlreadyThere (site);
+                    for (const auto& site : recorder.describeEach())
+                        if (! site.binary.equalsIgnoreCase (hostBinary) && ! site.setsUpThreadStorage)
+                            report.pluginAllocationSites.addIfNotAlreadyThere (site.toString());
                 }
 
                 if (! allFinite (buffer) && report.firstBadBlock < 0)
@@ -136,7 +135,7 @@ protected:
         auto report = playWithRandomAutomation (*plugin, notes, blockSize, numBlocks);
         RecordProperty ("loudest", juce::String (report.loudest).toStdString());
         RecordProperty ("hostLayerAllocations", (int) report.hostAllocations);
-        RecordProperty ("loaderAllocations", (int) report.loaderAllocations);
+        RecordProperty ("threadStorageAllocations", (int) report.threadStorageAllocations);
         return report;
     }
 };

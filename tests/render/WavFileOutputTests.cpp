@@ -102,7 +102,7 @@ TEST (WavFileOutput, UnwritablePlacesAreRefusedWithCodeEight)
         const auto error = output.open (48000.0, 2);
         ASSERT_TRUE (error.has_value());
         EXPECT_EQ (error->code, ExitCode::unwritableOutput);
-        EXPECT_TRUE (error->message.contains (name)) << error->message;
+        EXPECT_TRUE (error->message.contains (scratch.file (name).getFullPathName())) << error->message;
     }
 
     EXPECT_EQ (scratch.names(), juce::StringArray { "folder.wav" });

@@ -1,62 +1,14 @@
 #include "AllocationRecorder.h"
-
-#include <dlfcn.h>
-#include <cerrno>
-#include <cstdlib>
-#include <new>
-
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define VELMORA_COUNT_ALLOCATIONS 0
-#else
- #define VELMORA_COUNT_ALLOCATIONS 1
-#endif
-
-namespace
-{
-    // Plain thread-local data: reading it allocates nothing, so the replaced functions can use it.
-    thread_local bool threadIsRecording = false;
-    thread_local std::size_t allocations = 0;
-    thread_local std::size_t recordedCallers = 0;
-    thread_local std::array<void*, AllocationRecorder::maximumCallers> callers {};
-
-    void note (void* caller) noexcept
-    {
-        if (! threadIsRecording)
-            return;
-
-        if (recordedCallers < callers.size())
-            callers[recordedCallers++] = caller;
-
-        ++allocations;
-    }
-
-    struct CallerInfo
-    {
-        juce::String binary;
-        juce::String function;
-        juce::String offset;    // within the binary, for addr2line when the function has no exported name
-    };
-
-    CallerInfo describeCaller (const void* address)
-    {
-        Dl_info info {};
-
-        if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
-            return { "?", "?", {} };
-
-        const auto offset = (juce::pointer_sized_uint) address - (juce::pointer_sized_uint) info.dli_fbase;
-        return { juce::File (info.dli_fname).getFileName(),
-                 info.dli_sname != nullptr ? info.dli_sname : "?",
-                 "0x" + juce::String::toHexString ((juce::int64) offset) };
-    }
-}
+#include "AllocationHooks.h"
 
 AllocationRecorder::AllocationRecorder() noexcept
 {
-    jassert (! threadIsRecording);
-    recordedCallers = 0;
-    startCount = allocations;
-    threadIsRecording = true;
+    AllocationHooks::coverLoadedBinaries();
+    auto* record = AllocationHooks::threadRecord (true);
+    jassert (record != nullptr && ! record->recording);
+    record->recordedCallers = 0;
+    startCount = record->allocations;
+    record->recording = true;
 }
 
 AllocationRecorder::~AllocationRecorder()
@@ -69,129 +21,68 @@ void AllocationRecorder::stop() noexcept
     if (! isRecording)
         return;
 
-    threadIsRecording = false;
-    endCount = allocations;
+    auto* record = AllocationHooks::threadRecord (false);
+    record->recording = false;
+    endCount = record->allocations;
     isRecording = false;
 }
 
 std::size_t AllocationRecorder::count() const noexcept
 {
-    return (isRecording ? allocations : endCount) - startCount;
+    return (isRecording ? AllocationHooks::threadRecord (false)->allocations : endCount) - startCount;
 }
 
-std::size_t AllocationRecorder::countFromBinary (const juce::String& fileName) const
+juce::String AllocationRecorder::Site::toString() const
+{
+    return binary + " +" + offset + ": " + function;
+}
+
+std::vector<AllocationRecorder::Site> AllocationRecorder::describeEach() const
 {
     jassert (! isRecording);
-    std::size_t result = 0;
+    const auto& record = *AllocationHooks::threadRecord (false);
+    std::vector<Site> sites;
 
-    for (std::size_t i = 0; i < recordedCallers; ++i)
-        if (describeCaller (callers[i]).binary == fileName)
-            ++result;
+    for (std::size_t i = 0; i < record.recordedCallers; ++i)
+    {
+        const auto caller = AllocationHooks::describeCaller (record.callers[i]);
+        sites.push_back ({ caller.binary, caller.function, caller.offset, AllocationHooks::setsUpThreadStorage (caller) });
+    }
 
-    return result;
+    return sites;
 }
 
 juce::String AllocationRecorder::describe() const
 {
-    jassert (! isRecording);
     juce::StringArray lines;
 
-    for (std::size_t i = 0; i < recordedCallers; ++i)
-    {
-        const auto caller = describeCaller (callers[i]);
-        lines.add (caller.binary + " +" + caller.offset + ": " + caller.function);
-    }
+    for (const auto& site : describeEach())
+        lines.add (site.toString());
 
     return lines.joinIntoString ("\n");
 }
 
-juce::String AllocationRecorder::binaryContaining (const void* address)
+std::size_t AllocationRecorder::countFromBinary (const juce::String& fileName) const
 {
-    return describeCaller (address).binary;
+    std::size_t result = 0;
+
+    for (const auto& site : describeEach())
+        result += site.binary.equalsIgnoreCase (fileName) ? 1 : 0;
+
+    return result;
+}
+
+std::size_t AllocationRecorder::countThreadStorageSetUp() const
+{
+    std::size_t result = 0;
+
+    for (const auto& site : describeEach())
+        result += site.setsUpThreadStorage ? 1 : 0;
+
+    return result;
 }
 
 bool AllocationRecorder::isAvailable() noexcept
 {
-    return VELMORA_COUNT_ALLOCATIONS != 0;
+    return AllocationHooks::areAvailable();
 }
-
-#if VELMORA_COUNT_ALLOCATIONS
-// The C library's own allocator, which the replacements below forward to after counting; its free()
-// releases what they return, so free() itself needs no replacement.
-extern "C"
-{
-    void* __libc_malloc (std::size_t);
-    void* __libc_calloc (std::size_t, std::size_t);
-    void* __libc_realloc (void*, std::size_t);
-    void* __libc_memalign (std::size_t, std::size_t);
-    void __libc_free (void*);
-}
-
-#define VELMORA_CALLER __builtin_extract_return_addr (__builtin_return_address (0))
-
-extern "C"
-{
-    void* malloc (std::size_t size) noexcept                 { note (VELMORA_CALLER); return __libc_malloc (size); }
-    void* calloc (std::size_t n, std::size_t size) noexcept  { note (VELMORA_CALLER); return __libc_calloc (n, size); }
-    void* realloc (void* p, std::size_t size) noexcept       { note (VELMORA_CALLER); return __libc_realloc (p, size); }
-    void* memalign (std::size_t a, std::size_t size) noexcept { note (VELMORA_CALLER); return __libc_memalign (a, size); }
-    void* aligned_alloc (std::size_t a, std::size_t size) noexcept { note (VELMORA_CALLER); return __libc_memalign (a, size); }
-
-    int posix_memalign (void** result, std::size_t a, std::size_t size) noexcept
-    {
-        note (VELMORA_CALLER);
-
-        if (auto* p = __libc_memalign (a, size))
-        {
-            *result = p;
-            return 0;
-        }
-
-        return ENOMEM;
-    }
-}
-
-namespace
-{
-    void* allocate (std::size_t size, void* caller)
-    {
-        note (caller);
-
-        if (auto* p = __libc_malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAligned (std::size_t size, std::align_val_t alignment, void* caller)
-    {
-        note (caller);
-
-        if (auto* p = __libc_memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateOrNull (std::size_t size, void* caller) noexcept
-    {
-        note (caller);
-        return __libc_malloc (size == 0 ? 1 : size);
-    }
-}
-
-void* operator new (std::size_t size)                                    { return allocate (size, VELMORA_CALLER); }
-void* operator new[] (std::size_t size)                                  { return allocate (size, VELMORA_CALLER); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept    { return allocateOrNull (size, VELMORA_CALLER); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept  { return allocateOrNull (size, VELMORA_CALLER); }
-void* operator new (std::size_t size, std::align_val_t a)                { return allocateAligned (size, a, VELMORA_CALLER); }
-void* operator new[] (std::size_t size, std::align_val_t a)              { return allocateAligned (size, a, VELMORA_CALLER); }
-void operator delete (void* p) noexcept                                  { __libc_free (p); }
-void operator delete[] (void* p) noexcept                                { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept                     { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                   { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept                { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept              { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
-#endif

@@ -1,10 +1,9 @@
 #include "support/Rendering.h"
 #include "editor/PresetFiles.h"
 #include "engine/VelmoraAudioProcessor.h"
+#include "support/WriteFailure.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -28,28 +27,18 @@ namespace
             return blob;
         }
 
+        /** The names of the files in the folder, hidden ones included. */
+        juce::StringArray fileNames() const
+        {
+            juce::StringArray names;
+
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+                names.add (file.getFileName());
+
+            return names;
+        }
+
         juce::File folder;
-    };
-
-    /** Makes writes beyond a few bytes fail for this process while it lives. */
-    struct ScopedFileSizeLimit
-    {
-        explicit ScopedFileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            rlimit limit { bytes, previous.rlim_max };
-            setrlimit (RLIMIT_FSIZE, &limit);
-        }
-
-        ~ScopedFileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-        rlimit previous {};
-        void (*previousHandler) (int) = nullptr;
     };
 }
 
@@ -87,7 +76,7 @@ TEST_F (PresetFolder, SavedFileHoldsExactlyTheStateBlobEvenOverALongerFile)
 
     // No temporary file is left beside it.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    EXPECT_EQ (fileNames().size(), 1) << fileNames().joinIntoString (", ");
 }
 
 TEST_F (PresetFolder, FilesThatAreNotStatesChangeNothing)
@@ -135,12 +124,12 @@ TEST_F (PresetFolder, AFailedSaveLeavesTheOldFileIntact)
     ASSERT_TRUE (file.replaceWithText (oldContent));
 
     {
-        ScopedFileSizeLimit limit (16);   // the blob is a few hundred bytes: its write fails
+        ScopedWriteFailure failure (file);
         EXPECT_FALSE (PresetFiles::save (processor, file));
     }
 
     EXPECT_EQ (file.loadFileAsString(), oldContent);
-    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    EXPECT_EQ (fileNames().size(), 1) << fileNames().joinIntoString (", ");
 
     // A folder that does not exist fails too, and creates nothing.
     EXPECT_FALSE (PresetFiles::save (processor, folder.getChildFile ("no/such/folder/p.xml")));

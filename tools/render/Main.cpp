@@ -1,6 +1,7 @@
 // velmora-render: renders a standard MIDI file through the synth into a WAV file.
 // See RenderOptions::usage() or run it with --help.
 
+#include "Console.h"
 #include "RenderError.h"
 #include "RenderTool.h"
 
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <exception>
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
@@ -38,7 +38,7 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    RenderTool::Environment environment { std::cout, std::cerr, isatty (STDERR_FILENO) != 0 };
+    RenderTool::Environment environment { std::cout, std::cerr, Console::stderrIsTerminal() };
     environment.stopRequested = [] { return stopRequested.load(); };
 
     try

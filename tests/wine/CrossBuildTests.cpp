@@ -1,0 +1,177 @@
+// The Windows build against the Linux build: the renderer makes the same WAV from the same MIDI
+// file, seed and settings, and each build's VST3 plug-in restores the state that the other saved.
+
+#include "StoredState.h"
+#include "WinePrefix.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+    constexpr int runTimeoutMs = 240000;
+
+    /** A scratch folder for one test, deleted with everything in it. */
+    struct ScratchFolder
+    {
+        ScratchFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-cross-", "", false))
+        {
+            folder.createDirectory();
+        }
+
+        ~ScratchFolder()   { folder.deleteRecursively(); }
+
+        juce::File folder;
+    };
+
+    ToolResult runLinux (const juce::String& program, const juce::StringArray& arguments, const juce::File& scratch)
+    {
+        juce::StringArray command { program };
+        command.addArray (arguments);
+        return runTool (command, {}, scratch.getChildFile ("linux.log"), runTimeoutMs);
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (file.createInputStream().release(), true));
+    }
+
+    juce::MemoryBlock contentsOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data;
+    }
+
+    /** The blob holds exactly these parameters, with these values as float parameters keep them. */
+    void expectValues (const juce::MemoryBlock& blob, const std::map<juce::String, double>& expected)
+    {
+        juce::String error;
+        const auto parameters = StoredState::decode (blob, error);
+        ASSERT_TRUE (parameters.has_value()) << error;
+        ASSERT_EQ (parameters->size(), expected.size());
+
+        for (const auto& p : *parameters)
+        {
+            ASSERT_EQ (expected.count (p.id), 1u) << p.id;
+            EXPECT_NEAR (p.value, expected.at (p.id), 1.0e-6) << p.id;
+        }
+    }
+}
+
+//==============================================================================
+struct RenderCase
+{
+    const char* name;
+    juce::StringArray settings;
+};
+
+inline void PrintTo (const RenderCase& row, std::ostream* out)   { *out << row.name; }
+
+class CrossBuildRenderTest : public ::testing::TestWithParam<RenderCase> {};
+
+TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
+{
+    auto& prefix = WinePrefix::get();
+    ASSERT_TRUE (prefix.isReady()) << prefix.getError();
+    const ScratchFolder scratch;
+    const juce::File demo (VELMORA_DEMO_PHRASE);
+    const auto linuxWav = scratch.folder.getChildFile ("linux.wav");
+    const auto windowsWav = scratch.folder.getChildFile ("windows.wav");
+
+    juce::StringArray common { "--quiet", "--seed", "11" };
+    common.addArray (GetParam().settings);
+
+    auto linuxArguments = common;
+    linuxArguments.addArray ({ "--out", linuxWav.getFullPathName(), demo.getFullPathName() });
+    const auto linuxRun = runLinux (VELMORA_LINUX_RENDERER, linuxArguments, scratch.folder);
+    ASSERT_TRUE (linuxRun.succeeded()) << linuxRun.output;
+
+    auto windowsArguments = common;
+    windowsArguments.addArray ({ "--out", WinePrefix::windowsPath (windowsWav), WinePrefix::windowsPath (demo) });
+    const auto windowsRun = prefix.run (VELMORA_WINDOWS_RENDERER, windowsArguments, runTimeoutMs);
+    ASSERT_TRUE (windowsRun.succeeded()) << windowsRun.output;
+
+    const auto linuxReader = openWav (linuxWav);
+    const auto windowsReader = openWav (windowsWav);
+    ASSERT_NE (linuxReader, nullptr);
+    ASSERT_NE (windowsReader, nullptr);
+    ASSERT_EQ (windowsReader->lengthInSamples, linuxReader->lengthInSamples);
+    ASSERT_EQ (windowsReader->numChannels, linuxReader->numChannels);
+    ASSERT_EQ (windowsReader->sampleRate, linuxReader->sampleRate);
+    ASSERT_GT (linuxReader->lengthInSamples, 48000);
+
+    const auto length = (int) linuxReader->lengthInSamples;
+    const auto channels = (int) linuxReader->numChannels;
+    juce::AudioBuffer<float> linuxSamples (channels, length), windowsSamples (channels, length);
+    ASSERT_TRUE (linuxReader->read (&linuxSamples, 0, length, 0, true, true));
+    ASSERT_TRUE (windowsReader->read (&windowsSamples, 0, length, 0, true, true));
+
+    double largestDifference = 0.0;
+    juce::int64 differing = 0;
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const auto difference = std::abs ((double) linuxSamples.getSample (c, i) - (double) windowsSamples.getSample (c, i));
+            differing += difference > 0.0 ? 1 : 0;
+            largestDifference = std::max (largestDifference, difference);
+        }
+
+    std::cout << "[ samples  ] " << GetParam().name << ": " << differing << " of " << (juce::int64) length * channels
+              << " samples differ, by at most " << largestDifference << "; peak " << linuxSamples.getMagnitude (0, length) << std::endl;
+    RecordProperty ("differingSamples", (int) differing);
+    EXPECT_GT (linuxSamples.getMagnitude (0, length), 0.01f) << "the render is silent";
+    EXPECT_LE (largestDifference, 1.0e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, CrossBuildRenderTest,
+                          ::testing::Values (RenderCase { "defaults", {} },
+                                             RenderCase { "every_stage", { "--set", "time=0.3", "--set", "color=4", "--set", "space=0.35",
+                                                                           "--set", "age=0.45", "--set", "gain=-3" } },
+                                             RenderCase { "mono_44k", { "--mono", "--rate", "44100", "--set", "space=0.6", "--set", "age=0.2" } }),
+                          [] (const ::testing::TestParamInfo<RenderCase>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (CrossBuildStateTest, EachBuildsVst3RestoresTheStateTheOtherSaved)
+{
+    auto& prefix = WinePrefix::get();
+    ASSERT_TRUE (prefix.isReady()) << prefix.getError();
+    const ScratchFolder scratch;
+    const juce::File linuxBundle (VELMORA_LINUX_VST3);
+    const juce::File windowsBundle (VELMORA_WINDOWS_VST3);
+
+    const auto fromLinux = scratch.folder.getChildFile ("from-linux.bin");
+    const auto linuxThroughWindows = scratch.folder.getChildFile ("linux-through-windows.bin");
+    const auto fromWindows = scratch.folder.getChildFile ("from-windows.bin");
+    const auto windowsThroughLinux = scratch.folder.getChildFile ("windows-through-linux.bin");
+
+    // Linux saves, Windows restores and saves again: the same bytes.
+    auto run = runLinux (VELMORA_LINUX_STATE_TOOL, { linuxBundle.getFullPathName(), "--set", "gain=-7.5", "--set", "time=0.33",
+                                                    "--set", "color=3.25", "--set", "space=0.4", "--set", "age=0.62",
+                                                    "--save", fromLinux.getFullPathName() }, scratch.folder);
+    ASSERT_TRUE (run.succeeded()) << run.output;
+    run = prefix.run (VELMORA_WINDOWS_STATE_TOOL, { WinePrefix::windowsPath (windowsBundle), "--load", WinePrefix::windowsPath (fromLinux),
+                                                   "--save", WinePrefix::windowsPath (linuxThroughWindows) }, runTimeoutMs);
+    ASSERT_TRUE (run.succeeded()) << run.output;
+
+    EXPECT_EQ (contentsOf (linuxThroughWindows), contentsOf (fromLinux))
+        << "Linux saved:\n" << contentsOf (fromLinux).toString() << "\nWindows saved back:\n" << contentsOf (linuxThroughWindows).toString();
+    expectValues (contentsOf (fromLinux), { { "age", 0.62 }, { "color", 3.25 }, { "gain", -7.5 }, { "space", 0.4 }, { "time", 0.33 } });
+
+    // Windows saves, Linux restores and saves again.
+    run = prefix.run (VELMORA_WINDOWS_STATE_TOOL, { WinePrefix::windowsPath (windowsBundle), "--set", "gain=4", "--set", "time=0.71",
+                                                   "--set", "color=12", "--set", "space=0.05", "--set", "age=0.2",
+                                                   "--save", WinePrefix::windowsPath (fromWindows) }, runTimeoutMs);
+    ASSERT_TRUE (run.succeeded()) << run.output;
+    run = runLinux (VELMORA_LINUX_STATE_TOOL, { linuxBundle.getFullPathName(), "--load", fromWindows.getFullPathName(),
+                                               "--save", windowsThroughLinux.getFullPathName() }, scratch.folder);
+    ASSERT_TRUE (run.succeeded()) << run.output;
+
+    EXPECT_EQ (contentsOf (windowsThroughLinux), contentsOf (fromWindows))
+        << "Windows saved:\n" << contentsOf (fromWindows).toString() << "\nLinux saved back:\n" << contentsOf (windowsThroughLinux).toString();
+    expectValues (contentsOf (fromWindows), { { "age", 0.2 }, { "color", 12.0 }, { "gain", 4.0 }, { "space", 0.05 }, { "time", 0.71 } });
+}

@@ -1,0 +1,320 @@
+// The Windows build of the standalone application, run under Wine in a fresh prefix on a private
+// virtual X server: its window shows the same editor as the Linux build, it quits cleanly when
+// Windows asks it to close, it keeps its state in the prefix's application-data folder and
+// restores it, and its preset dialogs start in the all-users documents folder.
+
+#include "EditorPictures.h"
+#include "StoredState.h"
+#include "VirtualDisplay.h"
+#include "WinePrefix.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace
+{
+    using StoredState::Parameter;
+
+    const juce::File applicationBinary (VELMORA_WINDOWS_STANDALONE);
+
+    // Generous limits: they only keep a broken run from hanging.
+    constexpr int windowTimeoutMs = 90000;
+    constexpr int quitTimeoutMs = 60000;
+    constexpr int pictureTimeoutMs = 30000;
+    constexpr int fileTimeoutMs = 30000;
+
+    constexpr int editorWidth = 760;
+    constexpr int editorHeight = 500;
+    constexpr double valueTolerance = 1.0e-4;
+
+    // From the editor's layout: each knob below the label that overlaps its top edge, the labels,
+    // the buttons, and two bands with nothing but background.
+    const juce::Rectangle<int> knobAreas[] {
+        { 410, 425, 50, 45 }, { 300, 425, 50, 45 }, { 60, 190, 150, 140 }, { 305, 190, 150, 140 }, { 550, 190, 150, 140 }
+    };
+    const juce::Rectangle<int> textAreas[] {
+        { 415, 405, 50, 20 }, { 305, 405, 50, 20 }, { 90, 165, 100, 25 }, { 335, 165, 100, 25 }, { 600, 165, 100, 25 },
+        { 330, 50, 50, 20 }, { 380, 50, 50, 20 }
+    };
+    const juce::Rectangle<int> backgroundAreas[] { { 0, 80, 760, 80 }, { 0, 335, 760, 65 } };
+    const juce::Rectangle<int> colorKnob { 60, 180, 150, 150 };
+    const juce::Rectangle<int> saveButton { 330, 50, 50, 20 };
+
+    const std::vector<Parameter> defaultState {
+        { "age", 0.01 }, { "color", 1.0 }, { "gain", 0.0 }, { "space", 0.0 }, { "time", 0.01 }
+    };
+
+    /** The window's parts, worked out from its outer size as the framework lays out a window with its
+        own title bar: equal borders left, right and below, the title bar above the content. */
+    struct WindowLayout
+    {
+        juce::Rectangle<int> window;
+        int border = 0;
+        int titleBarHeight = 0;
+
+        static WindowLayout from (juce::Rectangle<int> window)
+        {
+            WindowLayout layout;
+            layout.window = window;
+            layout.border = (window.getWidth() - editorWidth) / 2;
+            layout.titleBarHeight = window.getHeight() - editorHeight - 2 * layout.border;
+            return layout;
+        }
+
+        bool isPlausible() const
+        {
+            return juce::isPositiveAndBelow (border, 10) && titleBarHeight > 10 && titleBarHeight < 80;
+        }
+
+        juce::Point<int> editorOrigin() const            { return { border, border + titleBarHeight }; }
+        juce::Point<int> editorToScreen (juce::Point<int> p) const { return window.getPosition() + editorOrigin() + p; }
+    };
+
+    /** Polls until `condition` holds or the time is up; returns whether it held. */
+    bool waitFor (int timeoutMs, const std::function<bool()>& condition)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= deadline)
+                return false;
+
+            juce::Thread::sleep (100);
+        }
+
+        return true;
+    }
+}
+
+class WineStandaloneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (applicationBinary.existsAsFile()) << "no Windows application at " << applicationBinary.getFullPathName();
+        ASSERT_TRUE (prefix.isReady()) << prefix.getError();
+
+        // Each test starts without stored settings, as on a first start.
+        settingsFolder().deleteRecursively();
+
+        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-wine-e2e-", "", false);
+        ASSERT_TRUE (workFolder.createDirectory());
+        ASSERT_TRUE (display().movePointer ({ 0, 0 }));
+    }
+
+    void TearDown() override
+    {
+        application.reset();
+        workFolder.deleteRecursively();
+    }
+
+    juce::File settingsFolder() const   { return prefix.userApplicationData().getChildFile ("Velmora"); }
+    juce::File settingsFile() const     { return settingsFolder().getChildFile ("Velmora.settings"); }
+
+    void startApplication()
+    {
+        application = prefix.start (applicationBinary.getFullPathName(), {}, workFolder.getNonexistentChildFile ("application", ".log", false));
+        ASSERT_TRUE (application->isStarted()) << application->getError();
+
+        const auto id = display().waitForWindow ("Velmora", windowTimeoutMs, [this] { return application->isRunning(); });
+        ASSERT_TRUE (id.has_value()) << "no window titled \"Velmora\" appeared. Output:\n" << application->readOutput();
+        windowId = *id;
+
+        const auto geometry = display().getGeometry (windowId);
+        ASSERT_TRUE (geometry.has_value());
+        layout = WindowLayout::from (*geometry);
+        ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight()
+                                           << " window cannot hold the " << editorWidth << "x" << editorHeight << " editor";
+
+        // Without a window manager nothing gives the window the input focus, and Wine passes the
+        // pointer's clicks only to a window that has it.
+        ASSERT_TRUE (display().run ({ "xdotool", "windowfocus", "--sync", windowId }).succeeded());
+    }
+
+    /** Asks the application to close, as Windows does at a logout or from the task manager, and
+        expects it to end cleanly. */
+    void quitApplication()
+    {
+        ASSERT_TRUE (application != nullptr && application->isRunning());
+        const auto request = prefix.run ("taskkill", { "/IM", "Velmora.exe" }, quitTimeoutMs);
+        ASSERT_TRUE (request.succeeded()) << "taskkill: " << request.output;
+
+        const auto status = application->waitForExit (quitTimeoutMs);
+        ASSERT_TRUE (status.has_value()) << "still running " << quitTimeoutMs << " ms after the close request. Output:\n"
+                                         << application->readOutput();
+        EXPECT_TRUE (status->isCleanExit()) << status->describe() << ". Output:\n" << application->readOutput();
+        application.reset();
+    }
+
+    void readStoredParameters (std::vector<Parameter>& parameters, juce::MemoryBlock* blobOut = nullptr)
+    {
+        juce::String error;
+        const auto blob = StoredState::readBlob (settingsFile(), error);
+        ASSERT_TRUE (blob.has_value()) << error;
+        const auto decoded = StoredState::decode (*blob, error);
+        ASSERT_TRUE (decoded.has_value()) << error;
+        parameters = *decoded;
+
+        if (blobOut != nullptr)
+            *blobOut = *blob;
+    }
+
+    /** The window shows the editor that the Linux build draws for `state`: the same knob pictures
+        and background, and text where the labels and buttons are (its font may differ). */
+    void expectEditorShows (const juce::MemoryBlock& state, const juce::String& what)
+    {
+        const auto expected = EditorPictures::renderHeadless (state);
+        juce::Image shot;
+        juce::StringArray problems;
+
+        waitFor (pictureTimeoutMs, [&]
+        {
+            problems.clear();
+            shot = display().screenshot (windowId);
+
+            if (! shot.isValid())
+            {
+                problems.add ("no screenshot");
+                return false;
+            }
+
+            for (const auto& area : knobAreas)
+                compareArea (shot, expected, area, "knob", problems);
+
+            for (const auto& area : backgroundAreas)
+                compareArea (shot, expected, area, "background", problems);
+
+            for (const auto& area : textAreas)
+                if (darkPixels (shot, area + layout.editorOrigin()) < 10)
+                    problems.add ("no text at " + area.toString());
+
+            return problems.isEmpty();
+        });
+
+        std::cout << "[ picture  ] " << what << ": " << (problems.isEmpty() ? juce::String ("as drawn on Linux") : problems.joinIntoString ("; ")) << std::endl;
+
+        if (! problems.isEmpty() && shot.isValid())
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("wine_" + what.retainCharacters ("abcdefghijklmnopqrstuvwxyz") + "_window.png");
+            juce::PNGImageFormat png;
+            file.deleteFile();
+
+            if (juce::FileOutputStream out (file); out.openedOk())
+                png.writeImageToStream (shot, out);
+        }
+
+        EXPECT_TRUE (problems.isEmpty()) << what << ": " << problems.joinIntoString ("; ");
+    }
+
+    void compareArea (const juce::Image& shot, const juce::Image& expected, juce::Rectangle<int> area,
+                      const juce::String& kind, juce::StringArray& problems) const
+    {
+        const auto difference = EditorPictures::compare (shot, area + layout.editorOrigin(), expected.getClippedImage (area).createCopy());
+
+        if (! EditorPictures::looksTheSame (difference))
+            problems.add (kind + " " + area.toString() + ": " + EditorPictures::describe (difference));
+    }
+
+    static int darkPixels (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += image.getPixelAt (x, y).getBrightness() < 0.5f ? 1 : 0;
+
+        return count;
+    }
+
+    /** The prefix's display; only once SetUp has found the prefix ready. */
+    VirtualDisplay& display()   { return prefix.getDisplay(); }
+
+    WinePrefix& prefix = WinePrefix::get();
+    juce::File workFolder;
+    std::unique_ptr<SpawnedProcess> application;
+    juce::String windowId;
+    WindowLayout layout;
+};
+
+TEST_F (WineStandaloneTest, FirstStartShowsTheEditorAndQuitStoresTheDefaults)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "defaults"));
+    ASSERT_NO_FATAL_FAILURE (quitApplication());
+
+    std::vector<Parameter> stored;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
+    ASSERT_EQ (stored.size(), defaultState.size());
+
+    for (size_t i = 0; i < defaultState.size(); ++i)
+    {
+        EXPECT_EQ (stored[i].id, defaultState[i].id);
+        EXPECT_NEAR (stored[i].value, defaultState[i].value, valueTolerance) << defaultState[i].id;
+    }
+}
+
+TEST_F (WineStandaloneTest, ADraggedKnobIsStoredAndComesBackAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "before the drag"));
+
+    const auto centre = layout.editorToScreen (colorKnob.getCentre());
+    ASSERT_TRUE (display().drag (centre, centre - juce::Point<int> (0, 100), 10));
+    ASSERT_NO_FATAL_FAILURE (quitApplication());
+
+    std::vector<Parameter> afterDrag;
+    juce::MemoryBlock blob;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (afterDrag, &blob));
+
+    for (const auto& parameter : afterDrag)
+    {
+        if (parameter.id == "color")
+            EXPECT_GT (parameter.value, 1.0 + valueTolerance) << "dragging the COLOR knob up did not raise color";
+        else
+            EXPECT_NEAR (parameter.value, std::find_if (defaultState.begin(), defaultState.end(),
+                                                        [&] (const Parameter& p) { return p.id == parameter.id; })->value,
+                         valueTolerance) << parameter.id << " moved";
+    }
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows (blob, "after the drag"));
+    ASSERT_NO_FATAL_FAILURE (quitApplication());
+
+    std::vector<Parameter> afterSecondRun;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (afterSecondRun));
+    ASSERT_EQ (afterSecondRun.size(), afterDrag.size());
+
+    for (size_t i = 0; i < afterDrag.size(); ++i)
+        EXPECT_NEAR (afterSecondRun[i].value, afterDrag[i].value, valueTolerance) << afterDrag[i].id;
+}
+
+TEST_F (WineStandaloneTest, ThePresetDialogStartsInThePublicDocumentsFolder)
+{
+    const auto documents = prefix.publicDocuments();
+    const auto preset = documents.getChildFile ("velmora-probe.xml");
+    preset.deleteFile();
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "before saving"));
+
+    // Saving under a bare file name, without moving to another folder, puts the file where the
+    // dialog started.
+    ASSERT_TRUE (display().click (layout.editorToScreen (saveButton.getCentre())));
+    const auto dialog = display().waitForWindow ("Save Preset", windowTimeoutMs, [this] { return application->isRunning(); });
+    ASSERT_TRUE (dialog.has_value()) << "no \"Save Preset\" dialog appeared";
+    ASSERT_TRUE (display().run ({ "xdotool", "windowfocus", "--sync", *dialog, "type", "--delay", "50", preset.getFileName() }).succeeded());
+    ASSERT_TRUE (display().run ({ "xdotool", "key", "Return" }).succeeded());
+
+    EXPECT_TRUE (waitFor (fileTimeoutMs, [&] { return preset.existsAsFile(); }))
+        << "no preset in " << documents.getFullPathName() << "; it holds: "
+        << documents.findChildFiles (juce::File::findFiles, false).size() << " files";
+    ASSERT_NO_FATAL_FAILURE (quitApplication());
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (preset.loadFileAsData (saved));
+    juce::String error;
+    const auto parameters = StoredState::decode (saved, error);
+    ASSERT_TRUE (parameters.has_value()) << "the preset is not the state: " << error;
+    EXPECT_EQ (parameters->size(), defaultState.size());
+}

@@ -1,0 +1,8 @@
+#include "Console.h"
+
+#include <unistd.h>
+
+bool Console::stderrIsTerminal()
+{
+    return isatty (STDERR_FILENO) != 0;
+}

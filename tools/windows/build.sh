@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Cross-builds Velmora for 64-bit Windows with MinGW-w64: the standalone application, the VST3
+# plug-in, the renderer and the test programs, in build-windows/ (Wine runs the test programs once
+# at build time to list their tests). The static libraries it needs are built first, or taken from
+# build-windows-deps/ when they are already there.
+#
+#   tools/windows/build.sh [TARGET...]      (default: everything the Windows tests need)
+set -euo pipefail
+source "$(dirname "$0")/environment.sh"
+cd "$velmora_root"
+
+tools/windows/build-dependencies.sh "$VELMORA_WINDOWS_DEPS"
+
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+cmake -S . -B "$VELMORA_WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$velmora_root/cmake/windows/x86_64-w64-mingw32.cmake" \
+      -DVELMORA_WINDOWS_DEPS="$VELMORA_WINDOWS_DEPS/prefix" \
+      -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
+      "${launcher[@]}" > /dev/null
+
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(Velmora_Standalone Velmora_VST3 velmora-render velmora_tests velmora_render_tests velmora_host_tests)
+
+velmora_start_wine
+trap velmora_stop_wine EXIT
+cmake --build "$VELMORA_WINDOWS_BUILD" -j"$(nproc)" --target "${targets[@]}"
