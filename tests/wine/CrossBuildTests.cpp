@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -16,7 +17,7 @@ namespace
     /** A scratch folder for one test, deleted with everything in it. */
     struct ScratchFolder
     {
-        ScratchFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-cross-", "", false))
+        ScratchFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-cross-" + juce::String (juce::Random::getSystemRandom().nextInt64()), "", false))
         {
             folder.createDirectory();
         }
@@ -63,13 +64,36 @@ namespace
 }
 
 //==============================================================================
+/**
+    One render made by both builds. The voices' sine comes from each platform's C library, whose
+    single-precision sine differs from the other's in the last bit for about one argument in
+    seventy-five; the Age stage's recursive single-precision filters (a high-pass at 24.8 Hz, a
+    low-pass near half the sample rate) turn such last-bit differences into differences of about
+    1e-4 within a second, because every later rounding in them changes too. Renders with notes are
+    therefore held to a bound far below hearing; renders without notes, whose noise runs through
+    every stage, use no function that differs and must match bit for bit.
+*/
 struct RenderCase
 {
     const char* name;
+    bool withNotes;
     juce::StringArray settings;
 };
 
 inline void PrintTo (const RenderCase& row, std::ostream* out)   { *out << row.name; }
+
+namespace
+{
+    /** A standard MIDI file without notes, two seconds long (a volume controller at its end). */
+    void writeFileWithoutNotes (const juce::File& file)
+    {
+        const unsigned char bytes[] {
+            'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0,                       // format 0, one track, 480 ticks a quarter
+            'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x8f, 0x00, 0xb0, 7, 100, 0x00, 0xff, 0x2f, 0  // at 1920 ticks: controller 7; end
+        };
+        file.replaceWithData (bytes, sizeof (bytes));
+    }
+}
 
 class CrossBuildRenderTest : public ::testing::TestWithParam<RenderCase> {};
 
@@ -78,20 +102,23 @@ TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
     auto& prefix = WinePrefix::get();
     ASSERT_TRUE (prefix.isReady()) << prefix.getError();
     const ScratchFolder scratch;
-    const juce::File demo (VELMORA_DEMO_PHRASE);
+    const auto input = GetParam().withNotes ? juce::File (VELMORA_DEMO_PHRASE) : scratch.folder.getChildFile ("no-notes.mid");
     const auto linuxWav = scratch.folder.getChildFile ("linux.wav");
     const auto windowsWav = scratch.folder.getChildFile ("windows.wav");
+
+    if (! GetParam().withNotes)
+        writeFileWithoutNotes (input);
 
     juce::StringArray common { "--quiet", "--seed", "11" };
     common.addArray (GetParam().settings);
 
     auto linuxArguments = common;
-    linuxArguments.addArray ({ "--out", linuxWav.getFullPathName(), demo.getFullPathName() });
+    linuxArguments.addArray ({ "--out", linuxWav.getFullPathName(), input.getFullPathName() });
     const auto linuxRun = runLinux (VELMORA_LINUX_RENDERER, linuxArguments, scratch.folder);
     ASSERT_TRUE (linuxRun.succeeded()) << linuxRun.output;
 
     auto windowsArguments = common;
-    windowsArguments.addArray ({ "--out", WinePrefix::windowsPath (windowsWav), WinePrefix::windowsPath (demo) });
+    windowsArguments.addArray ({ "--out", WinePrefix::windowsPath (windowsWav), WinePrefix::windowsPath (input) });
     const auto windowsRun = prefix.run (VELMORA_WINDOWS_RENDERER, windowsArguments, runTimeoutMs);
     ASSERT_TRUE (windowsRun.succeeded()) << windowsRun.output;
 
@@ -102,7 +129,7 @@ TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
     ASSERT_EQ (windowsReader->lengthInSamples, linuxReader->lengthInSamples);
     ASSERT_EQ (windowsReader->numChannels, linuxReader->numChannels);
     ASSERT_EQ (windowsReader->sampleRate, linuxReader->sampleRate);
-    ASSERT_GT (linuxReader->lengthInSamples, 48000);
+    ASSERT_GT (linuxReader->lengthInSamples, 44100);
 
     const auto length = (int) linuxReader->lengthInSamples;
     const auto channels = (int) linuxReader->numChannels;
@@ -110,29 +137,46 @@ TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
     ASSERT_TRUE (linuxReader->read (&linuxSamples, 0, length, 0, true, true));
     ASSERT_TRUE (windowsReader->read (&windowsSamples, 0, length, 0, true, true));
 
-    double largestDifference = 0.0;
+    double largestDifference = 0.0, differenceEnergy = 0.0, signalEnergy = 0.0;
     juce::int64 differing = 0;
 
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < length; ++i)
         {
-            const auto difference = std::abs ((double) linuxSamples.getSample (c, i) - (double) windowsSamples.getSample (c, i));
+            const auto sample = (double) linuxSamples.getSample (c, i);
+            const auto difference = std::abs (sample - (double) windowsSamples.getSample (c, i));
             differing += difference > 0.0 ? 1 : 0;
             largestDifference = std::max (largestDifference, difference);
+            differenceEnergy += difference * difference;
+            signalEnergy += sample * sample;
         }
 
+    const auto ratioDecibels = differing == 0 ? -std::numeric_limits<double>::infinity()
+                                              : 10.0 * std::log10 (differenceEnergy / signalEnergy);
     std::cout << "[ samples  ] " << GetParam().name << ": " << differing << " of " << (juce::int64) length * channels
-              << " samples differ, by at most " << largestDifference << "; peak " << linuxSamples.getMagnitude (0, length) << std::endl;
+              << " samples differ, by at most " << largestDifference << "; the difference is " << ratioDecibels
+              << " dB relative to the signal" << std::endl;
     RecordProperty ("differingSamples", (int) differing);
-    EXPECT_GT (linuxSamples.getMagnitude (0, length), 0.01f) << "the render is silent";
-    EXPECT_LE (largestDifference, 1.0e-6);
+    EXPECT_GT (signalEnergy, 0.0) << "the render is silent";
+
+    if (GetParam().withNotes)
+    {
+        EXPECT_LE (largestDifference, 1.0e-3);
+        EXPECT_LT (ratioDecibels, -60.0);
+    }
+    else
+    {
+        EXPECT_EQ (differing, 0) << "without notes no platform function differs, so every sample must match";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, CrossBuildRenderTest,
-                          ::testing::Values (RenderCase { "defaults", {} },
-                                             RenderCase { "every_stage", { "--set", "time=0.3", "--set", "color=4", "--set", "space=0.35",
-                                                                           "--set", "age=0.45", "--set", "gain=-3" } },
-                                             RenderCase { "mono_44k", { "--mono", "--rate", "44100", "--set", "space=0.6", "--set", "age=0.2" } }),
+                          ::testing::Values (RenderCase { "no_notes_every_stage", false, { "--set", "age=0.5", "--set", "color=3", "--set", "space=0.4",
+                                                                                           "--set", "gain=-3" } },
+                                             RenderCase { "no_notes_mono_44k", false, { "--mono", "--rate", "44100", "--set", "age=0.37", "--set", "space=0.7" } },
+                                             RenderCase { "demo_defaults", true, {} },
+                                             RenderCase { "demo_every_stage", true, { "--set", "time=0.3", "--set", "color=4", "--set", "space=0.35",
+                                                                                      "--set", "age=0.45", "--set", "gain=-3" } }),
                           [] (const ::testing::TestParamInfo<RenderCase>& info) { return std::string (info.param.name); });
 
 //==============================================================================
