@@ -9,10 +9,19 @@
 #include <windows.h>
 #include <psapi.h>
 #include <algorithm>
-#include <cxxabi.h>
 #include <map>
 #include <mutex>
 #include <vector>
+
+// The compilers differ in how code asks for its return address and in how names are demangled.
+#if defined (_MSC_VER)
+ #include <intrin.h>
+ #define VELMORA_CALLER _ReturnAddress()
+#else
+ #include <cxxabi.h>
+ #define VELMORA_CALLER __builtin_return_address (0)
+ #define VELMORA_DEMANGLE 1
+#endif
 
 namespace
 {
@@ -30,8 +39,6 @@ namespace
     Realloc runtimeRealloc = nullptr;
     AlignedMalloc runtimeAlignedMalloc = nullptr;
     AlignedRealloc runtimeAlignedRealloc = nullptr;
-
-    #define VELMORA_CALLER __builtin_return_address (0)
 
     void* __cdecl countingMalloc (size_t size)               { AllocationHooks::note (VELMORA_CALLER); return runtimeMalloc (size); }
     void* __cdecl countingCalloc (size_t n, size_t size)     { AllocationHooks::note (VELMORA_CALLER); return runtimeCalloc (n, size); }
@@ -124,7 +131,7 @@ namespace
     }
 
     /** The functions of one binary, read from the COFF symbol table that MinGW leaves in it (the
-        system's binaries have none). */
+        system's binaries, and those of compilers that keep symbols elsewhere, have none). */
     class FunctionNames
     {
     public:
@@ -146,12 +153,17 @@ namespace
             if (next == functions.begin())
                 return "?";
 
-            int status = 0;
             const auto& mangled = std::prev (next)->second;
+
+           #if VELMORA_DEMANGLE
+            int status = 0;
             auto* demangled = abi::__cxa_demangle (mangled.c_str(), nullptr, nullptr, &status);
             const juce::String name (status == 0 && demangled != nullptr ? demangled : mangled.c_str());
             std::free (demangled);
             return name;
+           #else
+            return mangled;
+           #endif
         }
 
     private:
