@@ -1,7 +1,10 @@
-// The framework's standalone application, with one addition: the processor's state is stored at
-// every kind of quit. The framework stores it when the close button is pressed or the system asks
+// The framework's standalone application, with two additions. The processor's state is stored at
+// every kind of quit: the framework stores it when the close button is pressed or the system asks
 // the application to quit, but a Ctrl-C in a terminal (SIGINT) quits directly, and the changes of
-// that run would be lost.
+// that run would be lost. And the main window gets the application icon and plays notes from the
+// computer keyboard (StandaloneWindowSetup).
+
+#include "StandaloneWindowSetup.h"   // before the framework's files, which define "Component" as a macro
 
 #include <juce_core/system/juce_TargetPlatform.h>
 
@@ -15,14 +18,30 @@ namespace
     class VelmoraStandaloneApp : public juce::StandaloneFilterApp
     {
     public:
+        void initialise (const juce::String& commandLine) override
+        {
+            juce::StandaloneFilterApp::initialise (commandLine);
+
+            windowSetup = std::make_unique<StandaloneWindowSetup> (*mainWindow, [this]() -> juce::AudioProcessor*
+            {
+                auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+                return holder != nullptr ? holder->processor.get() : nullptr;
+            });
+        }
+
         void shutdown() override
         {
+            windowSetup.reset();
+
             if (mainWindow != nullptr)
                 if (auto* holder = mainWindow->getPluginHolder())
                     holder->savePluginState();
 
             juce::StandaloneFilterApp::shutdown();
         }
+
+    private:
+        std::unique_ptr<StandaloneWindowSetup> windowSetup;
     };
 }
 
