@@ -1,4 +1,5 @@
 #include "StandaloneWindowSetup.h"
+#include "KeyRepeat.h"
 #include "../editor/ComputerKeyboard.h"
 #include "../engine/VelmoraAudioProcessor.h"
 
@@ -18,6 +19,7 @@ StandaloneWindowSetup::StandaloneWindowSetup (juce::Component& mainWindow, Curre
     if (auto* peer = mainWindow.getPeer())
         peer->setIcon (windowIcon());
 
+    makeKeyRepeatsDetectable();
     keyboard = std::make_unique<ComputerKeyboardInput> (mainWindow, [currentProcessor]() -> QueuedNoteInput*
     {
         auto* processor = dynamic_cast<VelmoraAudioProcessor*> (currentProcessor());

@@ -11,6 +11,10 @@ namespace
 
     jack_client_t* openClient (const juce::String& clientName, const juce::String& serverName)
     {
+        // The library prints every failed attempt while the server starts; the tests say what failed.
+        jack_set_error_function ([] (const char*) {});
+        jack_set_info_function ([] (const char*) {});
+
         jack_status_t status {};
         return jack_client_open (clientName.toRawUTF8(), (jack_options_t) (JackNoStartServer | JackServerName),
                                  &status, serverName.toRawUTF8());

@@ -142,12 +142,13 @@ protected:
     }
 
     /** Sends a key event (keydown, keyup or key) to the window that has the focus, and returns
-        the recording's position right after it. */
+        the recording's position just before it: nothing it causes can come earlier. */
     int type (const char* action, const juce::String& key)
     {
+        const auto before = recorder->getPosition();
         const auto result = display->run ({ "xdotool", action, key });
         EXPECT_TRUE (result.succeeded()) << result.output;
-        return recorder->getPosition();
+        return before;
     }
 
     /** Waits while the recording goes on, and returns its position afterwards. */
@@ -249,9 +250,11 @@ TEST_F (KeyboardPlayingTest, TheOctaveKeysMoveThePitchAnOctave)
 
 TEST_F (KeyboardPlayingTest, FocusLossReleasesHeldNotes)
 {
-    SpawnedProcess other ({ { "xmessage", "-geometry", "+0+0", "another window" },
-                            { { "DISPLAY", display->getName() } },
-                            workFolder.getChildFile ("xmessage.log") });
+    SpawnedProcess::Options otherOptions;
+    otherOptions.arguments = { "xmessage", "-geometry", "+0+0", "another window" };
+    otherOptions.environment.set ("DISPLAY", display->getName());
+    otherOptions.outputFile = workFolder.getChildFile ("xmessage.log");
+    SpawnedProcess other (otherOptions);
     ASSERT_TRUE (other.isStarted()) << other.getError();
     const auto otherWindow = display->waitForWindow ("xmessage", windowTimeoutMs, [&] { return other.isRunning(); });
     ASSERT_TRUE (otherWindow.has_value());
@@ -276,10 +279,12 @@ TEST_F (KeyboardPlayingTest, FocusLossReleasesHeldNotes)
 
 TEST_F (KeyboardPlayingTest, TheWindowCarriesTheApplicationIcon)
 {
-    // _NET_WM_ICON: width, height, then one ARGB value per pixel, row by row.
-    const auto property = display->run ({ "xprop", "-id", windowId, "-notype", "32c", "_NET_WM_ICON" });
+    // _NET_WM_ICON: width, height, then one ARGB value per pixel, row by row (4 bytes each, more
+    // than xprop shows unless told).
+    const auto property = display->run ({ "xprop", "-id", windowId, "-len", "1000000", "-notype", "32c", "_NET_WM_ICON" });
     ASSERT_TRUE (property.succeeded()) << property.output;
-    const auto values = juce::StringArray::fromTokens (property.output.fromFirstOccurrenceOf ("=", false, false), ", \n", {});
+    auto values = juce::StringArray::fromTokens (property.output.fromFirstOccurrenceOf ("=", false, false), ", \n", {});
+    values.removeEmptyStrings();
 
     const auto expected = juce::ImageFileFormat::loadFrom (applicationIcon);
     ASSERT_TRUE (expected.isValid()) << applicationIcon.getFullPathName();

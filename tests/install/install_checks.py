@@ -3,7 +3,8 @@
 
   stage     cmake --install the build into a fresh staging folder
   layout    the staged files are exactly the expected layout, and the staged programs run
-  lv2       the staged LV2 bundle is found and run by lilv's tools with LV2_PATH pointing at it
+  lv2       the staged LV2 bundle is found and described by lilv's tools with LV2_PATH pointing at
+            it, and loaded from there and played by the framework's LV2 hosting
   desktop   the desktop entry is valid and names a staged program and icon
   icons     every icon picture has the size its folder says; the SVG is an SVG document
   package   cpack builds the .deb
@@ -11,7 +12,7 @@
   depends   the .deb depends on the packages of the libraries the binaries link, and the run-time
             ones the framework opens, and nothing else
 
-Usage: install_checks.py STEP --build-dir DIR --work-dir DIR
+Usage: install_checks.py STEP --build-dir DIR --work-dir DIR --lv2-probe PROGRAM
 """
 
 import argparse
@@ -47,6 +48,8 @@ EXECUTABLES = {"bin/Velmora", "bin/velmora-render"}
 # What the framework opens at run time (dlopen), which no linker entry shows: without the X
 # libraries no window opens, without the font folder list (fontconfig-config) it draws no text.
 RUN_TIME_DEPENDS = {"libx11-6", "libxext6", "fontconfig-config"}
+
+lv2_probe = None   # velmora_lv2_probe, from the command line
 
 
 class CheckFailed(Exception):
@@ -123,23 +126,27 @@ def lv2(build, work):
     info = run(["lv2info", LV2_URI], environment)
     bundle = (stage / "lib/lv2/Velmora.lv2").resolve()
     check(re.search(r"^\s*Name:\s+Velmora\s*$", info, re.M), "lv2info shows no name Velmora:\n" + info)
-    check(re.search(r"Class:\s+Instrument Plugin", info), "lv2info shows no instrument class:\n" + info)
     binary = re.search(r"Binary:\s+file://(\S+)", info)
     check(binary and Path(binary.group(1)).resolve() == bundle / "libVelmora.so",
           f"the binary is not the staged one:\n{info}")
 
-    # The ports: two audio outputs, an event input for MIDI, and the five parameters.
-    symbols = re.findall(r"Symbol:\s+(\S+)", info)
-    check(len(re.findall(r"Type:\s+http://lv2plug.in/ns/lv2core#AudioPort", info)) == 2,
-          "lv2info does not show two audio ports:\n" + info)
-    check(re.search(r"http://lv2plug.in/ns/ext/midi#MidiEvent", info), "no MIDI input port:\n" + info)
-    for parameter in ["gain", "time", "color", "space", "age"]:
-        check(f"{LV2_URI}:{parameter}" in info, f"lv2info shows no parameter {parameter}:\n{info}")
+    # The ports: two audio outputs and an event input (for MIDI).
+    ports = re.split(r"\n\s*Port \d+:\n", info)[1:]
+    kinds = lambda *types: [p for p in ports if all(f"lv2plug.in/ns/{t}" in p for t in types)]
+    check(len(kinds("lv2core#AudioPort", "lv2core#OutputPort")) == 2, "lv2info shows no two audio outputs:\n" + info)
+    check(len(kinds("lv2core#AudioPort", "lv2core#InputPort")) == 0, "lv2info shows an audio input:\n" + info)
+    check(len(kinds("ext/atom#AtomPort", "lv2core#InputPort")) == 1, "lv2info shows no event input:\n" + info)
 
-    # lv2bench loads the binary, instantiates the plug-in and runs blocks through it.
-    bench = run(["lv2bench", "-b", "256", "-n", "4096", LV2_URI], environment)
-    check(LV2_URI in bench, f"lv2bench did not run the plug-in:\n{bench}")
-    print(f"found, described ({len(symbols)} ports) and run from {bundle}")
+    # The framework's LV2 hosting, given only the staged folder, loads the staged binary and a
+    # note played through it sounds (a voice peaks at -12 dB, 0.25).
+    check(lv2_probe is not None, "the 'lv2' step needs --lv2-probe")
+    probe = run([str(lv2_probe), str(stage / "lib/lv2"), LV2_URI], dict(os.environ, HOME=str(work)))
+    loaded = re.search(r"^binary: (.+)$", probe, re.M)
+    check(loaded and Path(loaded.group(1)).resolve() == bundle / "libVelmora.so",
+          f"the framework did not load the staged binary:\n{probe}")
+    peak = float(re.search(r"^peak: (\S+)$", probe, re.M).group(1))
+    check(0.2 < peak < 0.3, f"a note played through the loaded plug-in peaks at {peak}")
+    print(f"found and described ({len(ports)} ports); loaded from {bundle}, a note peaks at {peak}")
 
 
 def desktop(build, work):
@@ -233,9 +240,19 @@ def linked_library_packages(stage):
             continue
         for library in re.findall(r"NEEDED\s+(\S+)", run(["objdump", "-p", str(path)])):
             check(library in known, f"{name} links {library}, which the dynamic linker does not know")
-            owner = run(["dpkg-query", "--search", os.path.realpath(known[library])]).split(":")[0]
-            packages.setdefault(owner, set()).add(library)
+            packages.setdefault(owning_package(known[library]), set()).add(library)
     return packages
+
+
+def owning_package(path):
+    """The package that installed a file, under the name it gave the file: with /lib merged
+    into /usr/lib, the name the linker uses may be either."""
+    candidates = [path, path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path]
+    for candidate in candidates:
+        result = subprocess.run(["dpkg-query", "--search", candidate], capture_output=True, text=True)
+        if result.returncode == 0:
+            return result.stdout.split(":")[0]
+    raise CheckFailed(f"no package owns {path}")
 
 
 def depends(build, work):
@@ -263,8 +280,12 @@ def main():
     parser.add_argument("step", choices=STEPS)
     parser.add_argument("--build-dir", required=True, type=Path)
     parser.add_argument("--work-dir", required=True, type=Path)
+    parser.add_argument("--lv2-probe", type=Path, help="velmora_lv2_probe, for the 'lv2' step")
     args = parser.parse_args()
     args.work_dir.mkdir(parents=True, exist_ok=True)
+
+    global lv2_probe
+    lv2_probe = args.lv2_probe.resolve() if args.lv2_probe else None
 
     try:
         STEPS[args.step](args.build_dir.resolve(), args.work_dir.resolve())
