@@ -57,7 +57,12 @@ set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "Velmora")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small polyphonic software synthesizer (standalone, LV2, VST3)")
-set(CPACK_PACKAGE_DESCRIPTION "Eight sine voices under one envelope, three effect stages (Color, Space, Age) and an output gain, played from five picture knobs. A standalone application that plays through ALSA or JACK, from a MIDI keyboard or the computer keyboard, LV2 and VST3 plug-ins of the same synthesizer, and velmora-render, which renders MIDI files offline.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Eight sine voices under one envelope, three effect stages (Color, Space, Age)\n"
+    "and an output gain, played from five picture knobs. A standalone application\n"
+    "that plays through ALSA or JACK from a MIDI keyboard or the computer keyboard,\n"
+    "LV2 and VST3 plug-ins of the same synthesizer, and velmora-render, which\n"
+    "renders MIDI files offline.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)

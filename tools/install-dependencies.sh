@@ -9,6 +9,7 @@ packages=(
     fonts-dejavu-core
     xvfb xauth xdotool imagemagick x11-utils
     python3 python3-numpy
+    jackd2 lilv-utils desktop-file-utils file dpkg-dev
 )
 
 missing=()

@@ -76,8 +76,9 @@ def stage_folder(work):
     return work / "stage"
 
 
-def package_path(work):
-    return work / "package" / PACKAGE_FILE
+def package_path(build):
+    """Where cpack puts the package: the build's package folder, as the README says."""
+    return build / "package" / PACKAGE_FILE
 
 
 def staged(work):
@@ -187,23 +188,23 @@ def icons(build, work):
 
 
 def package(build, work):
-    output = work / "package"
-    shutil.rmtree(output, ignore_errors=True)
-    run(["cpack", "--config", str(build / "CPackConfig.cmake"), "-B", str(output)], cwd=str(build))
-    check(package_path(work).is_file(), f"cpack made no {PACKAGE_FILE}: {sorted(p.name for p in output.iterdir())}")
-    # The output folder keeps only the package itself.
-    shutil.rmtree(output / "_CPack_Packages", ignore_errors=True)
-    print(f"built {package_path(work)} ({package_path(work).stat().st_size} bytes)")
+    deb = package_path(build)
+    deb.unlink(missing_ok=True)
+    run(["cpack", "--config", str(build / "CPackConfig.cmake")], cwd=str(build))
+    check(deb.is_file(), f"cpack made no {deb}")
+    # The package folder keeps only the package itself.
+    shutil.rmtree(deb.parent / "_CPack_Packages", ignore_errors=True)
+    print(f"built {deb} ({deb.stat().st_size} bytes)")
 
 
-def built_package(work):
-    deb = package_path(work)
+def built_package(build):
+    deb = package_path(build)
     check(deb.is_file(), f"no package at {deb} (the 'package' step runs first)")
     return deb
 
 
 def contents(build, work):
-    deb = built_package(work)
+    deb = built_package(build)
     listing = run(["dpkg-deb", "--contents", str(deb)])
     packaged = set()
     for line in listing.splitlines():
@@ -233,30 +234,37 @@ def linked_library_packages(stage):
         if match and "x86-64" in match.group(2):
             known.setdefault(match.group(1), match.group(3))
 
-    packages = {}
+    libraries = set()
     for name in sorted(EXPECTED_FILES):
         path = stage / name
         if not (name.endswith(".so") or name in EXECUTABLES):
             continue
         for library in re.findall(r"NEEDED\s+(\S+)", run(["objdump", "-p", str(path)])):
             check(library in known, f"{name} links {library}, which the dynamic linker does not know")
-            packages.setdefault(owning_package(known[library]), set()).add(library)
+            libraries.add(library)
+
+    # One search for all of them (each search reads the whole package database). With /lib
+    # merged into /usr/lib, a package may have installed a file under either name.
+    variants = {}
+    for library in libraries:
+        path = known[library]
+        for candidate in [path, path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path]:
+            variants[candidate] = library
+    found = subprocess.run(["dpkg-query", "--search", *variants], capture_output=True, text=True).stdout
+
+    packages = {}
+    for line in found.splitlines():
+        owner, _, path = line.partition(": ")
+        if path.strip() in variants:
+            packages.setdefault(owner.split(":")[0], set()).add(variants[path.strip()])
+
+    unowned = libraries - set().union(*packages.values())
+    check(not unowned, f"no package owns {sorted(unowned)}")
     return packages
 
 
-def owning_package(path):
-    """The package that installed a file, under the name it gave the file: with /lib merged
-    into /usr/lib, the name the linker uses may be either."""
-    candidates = [path, path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path]
-    for candidate in candidates:
-        result = subprocess.run(["dpkg-query", "--search", candidate], capture_output=True, text=True)
-        if result.returncode == 0:
-            return result.stdout.split(":")[0]
-    raise CheckFailed(f"no package owns {path}")
-
-
 def depends(build, work):
-    deb = built_package(work)
+    deb = built_package(build)
     field = run(["dpkg-deb", "--field", str(deb), "Depends"]).strip()
     entries = [e.strip() for e in field.split(",") if e.strip()]
     named = {re.match(r"[a-z0-9.+-]+", e).group(0): e for e in entries}
