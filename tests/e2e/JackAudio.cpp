@@ -26,10 +26,12 @@ JackServer::JackServer (const juce::File& workFolder)
     static std::atomic<int> serversStarted { 0 };
     name = "velmora-e2e-" + juce::String (getpid()) + "-" + juce::String (++serversStarted);
 
-    // No real-time scheduling, which the test machine may not grant. The dummy back end waits
-    // one period's duration (in microseconds) between cycles, so that it runs in real time.
+    // No real-time scheduling, which the test machine may not grant; in its place synchronous
+    // mode, in which each cycle waits for every client to finish, so that on a busy machine the
+    // recording is late rather than broken. The dummy back end waits one period's duration (in
+    // microseconds) between cycles, so that it runs in real time when it can.
     server = std::make_unique<SpawnedProcess> (SpawnedProcess::Options {
-        { "jackd", "--no-realtime", "--name", name,
+        { "jackd", "--no-realtime", "--sync", "--name", name,
           "-d", "dummy", "-r", juce::String (sampleRate), "-p", juce::String (blockSize),
           "-w", juce::String (blockSize * 1000000 / sampleRate) },
         {},
@@ -77,8 +79,16 @@ JackRecorder::JackRecorder (const juce::String& serverName, double maximumSecond
         recording.emplace_back ((size_t) (maximumSeconds * sampleRate), 0.0f);
     }
 
+    const auto countXrun = [] (void* recorder)
+    {
+        ++static_cast<JackRecorder*> (recorder)->xruns;
+        return 0;
+    };
+
     if (std::find (inputs.begin(), inputs.end(), nullptr) != inputs.end()
-        || jack_set_process_callback (client, process, this) != 0 || jack_activate (client) != 0)
+        || jack_set_process_callback (client, process, this) != 0
+        || jack_set_xrun_callback (client, countXrun, this) != 0
+        || jack_activate (client) != 0)
     {
         error = "could not set up the recording client";
         jack_client_close (client);

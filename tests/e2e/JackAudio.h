@@ -60,6 +60,9 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** How often the server reported a cycle that missed its time. */
+    int getXruns() const noexcept         { return xruns.load(); }
+
 private:
     static int process (unsigned int numFrames, void* recorder);
 
@@ -67,6 +70,7 @@ private:
     std::vector<jack_port_t*> inputs;
     std::vector<std::vector<float>> recording;
     std::atomic<int> position { 0 };
+    std::atomic<int> xruns { 0 };
     double sampleRate = 0.0;
     juce::String error;
 

@@ -10,6 +10,7 @@
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <iostream>
@@ -26,11 +27,15 @@ namespace
     constexpr double maximumRecordingSeconds = 120.0;
 
     // The voice at the default Time: -12 dB, a 5 ms attack and 30 ms decay to a sustain of 0.02,
-    // a 53 ms release, and a 50 ms glide between notes. Every measurement starts well after the
-    // key event that it follows, leaving room for the path from the key to the sound.
+    // a 53 ms release, and a 50 ms glide between notes. A note is steady 100 ms after the sound
+    // starts, however long the way from the key to the sound took.
     constexpr double voiceGain = 0.25118864;
     constexpr double sustainLevel = 0.02;
-    constexpr double settleSeconds = 0.25;
+    constexpr double steadyAfterOnsetSeconds = 0.1;
+
+    // A note has ended well within 400 ms of its key's release: silence is checked over the
+    // last 200 ms of a 600 ms wait.
+    constexpr double quietEndSeconds = 0.2;
 
     // Below the quietest note by far; the silent output holds exact zeros.
     constexpr float silence = 1.0e-4f;
@@ -39,6 +44,27 @@ namespace
     double noteFrequency (int note)
     {
         return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    }
+
+    /**
+        The frequency of a steady tone: the median of the zero-crossing frequencies of its
+        successive 2048-sample pieces. The JACK server runs without real-time priority here, so
+        on a busy machine a block may now and then be lost or repeated; that spoils the pieces it
+        falls in, not the median.
+    */
+    double steadyFrequency (const std::vector<float>& samples, double sampleRate)
+    {
+        constexpr int piece = 2048;
+        std::vector<double> estimates;
+
+        for (size_t start = 0; start + piece <= samples.size(); start += piece)
+            estimates.push_back (zeroCrossingFrequency (samples.data() + start, piece, sampleRate));
+
+        if (estimates.empty())
+            return 0.0;
+
+        std::nth_element (estimates.begin(), estimates.begin() + (std::ptrdiff_t) estimates.size() / 2, estimates.end());
+        return estimates[estimates.size() / 2];
     }
 
     float peakOf (const std::vector<float>& samples)
@@ -88,6 +114,9 @@ protected:
 
     void TearDown() override
     {
+        if (recorder != nullptr)
+            std::cout << "[ jack     ] " << recorder->getXruns() << " late cycles while recording" << std::endl;
+
         if (application != nullptr && application->isRunning())
         {
             application->sendSignal (SIGINT);
@@ -169,18 +198,27 @@ protected:
 
     double frequencyBetween (int start, int end) const
     {
-        const auto samples = recorded (start, end);
-        return zeroCrossingFrequency (samples.data(), (int) samples.size(), recorder->getSampleRate());
+        return steadyFrequency (recorded (start, end), recorder->getSampleRate());
     }
 
-    /** Holds a note key for a while and returns the frequency of its steady part. */
+    /** Where the sound starts after `from`: the first sample above a hundredth of full scale. */
+    int onsetAfter (int from, int to) const
+    {
+        const auto samples = recorded (from, to);
+        const auto loud = std::find_if (samples.begin(), samples.end(), [] (float s) { return std::abs (s) > 0.01f; });
+        EXPECT_NE (loud, samples.end()) << "no note started";
+        return from + (int) (loud - samples.begin());
+    }
+
+    /** Holds a note key for a while and returns the frequency of its steady part: from the end
+        of the attack, decay and glide (35 and 50 ms) to the key's release. */
     double playAndMeasure (char key, int holdMs)
     {
         const auto pressed = type ("keydown", juce::String::charToString (key));
         const auto held = wait (holdMs);
         type ("keyup", juce::String::charToString (key));
         wait (200);
-        return frequencyBetween (pressed + frames (settleSeconds), held);
+        return frequencyBetween (onsetAfter (pressed, held) + frames (steadyAfterOnsetSeconds), held);
     }
 
     juce::File workFolder, home;
@@ -201,23 +239,24 @@ TEST_F (KeyboardPlayingTest, TheAFourKeyPlays440HzWhileHeldWithoutRepeatingAndSt
     // stream of repeated key events, and none of them may start the note again.
     const auto pressed = type ("keydown", "h");
     const auto held = wait (1500);
-    const auto released = type ("keyup", "h");
-    const auto end = wait (400);
+    type ("keyup", "h");
+    const auto end = wait (600);
 
     // The attack peaks at the voice's full level (the sine's nearest crest may fall a little short of it).
-    const auto onset = peakOf (recorded (pressed, pressed + frames (settleSeconds)));
-    EXPECT_GT (onset, 0.8 * voiceGain) << "the key started no note at full level";
-    EXPECT_LT (onset, 1.02 * voiceGain);
+    const auto attackPeak = peakOf (recorded (pressed, held));
+    EXPECT_GT (attackPeak, 0.8 * voiceGain) << "the key started no note at full level";
+    EXPECT_LT (attackPeak, 1.02 * voiceGain);
 
-    const auto frequency = frequencyBetween (pressed + frames (settleSeconds), held);
-    EXPECT_NEAR (frequency, noteFrequency (69), 0.5);
+    const auto onset = onsetAfter (pressed, held);
+    const auto frequency = frequencyBetween (onset + frames (steadyAfterOnsetSeconds), held);
+    EXPECT_NEAR (frequency, noteFrequency (69), 0.001 * noteFrequency (69));
     std::cout << "[ pitch    ] H: " << frequency << " Hz" << std::endl;
 
     // Held, the note stays at its sustain level; a repeated note-on would rise to full level again.
-    const auto sustained = peakOf (recorded (pressed + frames (settleSeconds), held));
+    const auto sustained = peakOf (recorded (onset + frames (steadyAfterOnsetSeconds), held));
     EXPECT_NEAR (sustained, voiceGain * sustainLevel, 0.2 * voiceGain * sustainLevel) << "the held note did not hold still";
 
-    EXPECT_LT (peakOf (recorded (released + frames (settleSeconds), end)), silence) << "still sounding after the release";
+    EXPECT_LT (peakOf (recorded (end - frames (quietEndSeconds), end)), silence) << "still sounding after the release";
 }
 
 TEST_F (KeyboardPlayingTest, TheOctaveKeysMoveThePitchAnOctave)
@@ -242,7 +281,7 @@ TEST_F (KeyboardPlayingTest, TheOctaveKeysMoveThePitchAnOctave)
         const auto beforeNote = wait (200);
         EXPECT_LT (peakOf (recorded (quietFrom, beforeNote)), silence) << "an octave key sounded";
 
-        const auto frequency = playAndMeasure (row.key, 600);
+        const auto frequency = playAndMeasure (row.key, 800);
         EXPECT_NEAR (frequency, noteFrequency (row.note), 0.001 * noteFrequency (row.note));
         std::cout << "[ pitch    ] " << row.name << ": " << frequency << " Hz" << std::endl;
     }
@@ -262,19 +301,18 @@ TEST_F (KeyboardPlayingTest, FocusLossReleasesHeldNotes)
 
     const auto pressed = type ("keydown", "h");
     const auto sounding = wait (400);
-    EXPECT_GT (peakOf (recorded (pressed + frames (settleSeconds), sounding)), 0.5f * voiceGain * sustainLevel);
+    onsetAfter (pressed, sounding);
 
     // The key stays down while the focus goes to the other window: the note ends all the same.
     ASSERT_NO_FATAL_FAILURE (focus (*otherWindow));
-    const auto lost = recorder->getPosition();
-    const auto away = wait (500);
-    EXPECT_LT (peakOf (recorded (lost + frames (settleSeconds), away)), silence) << "the held note outlived the focus";
+    const auto away = wait (600);
+    EXPECT_LT (peakOf (recorded (away - frames (quietEndSeconds), away)), silence) << "the held note outlived the focus";
     type ("keyup", "h");
 
     // Back in the window, the next key plays its own note alone: the H that went up elsewhere
     // does not come back.
     ASSERT_NO_FATAL_FAILURE (focus (windowId));
-    EXPECT_NEAR (playAndMeasure ('a', 600), noteFrequency (60), 0.001 * noteFrequency (60));
+    EXPECT_NEAR (playAndMeasure ('a', 800), noteFrequency (60), 0.001 * noteFrequency (60));
 }
 
 TEST_F (KeyboardPlayingTest, TheWindowCarriesTheApplicationIcon)
