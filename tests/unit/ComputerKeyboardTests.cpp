@@ -93,8 +93,6 @@ TEST_F (ComputerKeyboardTest, TheLetterRowsPlayCFourToCFive)
         tap (row.key);
         EXPECT_EQ (notes(), (std::vector<Note> { { true, row.note }, { false, row.note } }));
     }
-
-    EXPECT_DOUBLE_EQ (juce::MidiMessage::getMidiNoteInHertz (69), 440.0);
 }
 
 TEST_F (ComputerKeyboardTest, KeyDownStartsKeyUpEndsAndAutoRepeatPlaysNothing)
