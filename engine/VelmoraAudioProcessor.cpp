@@ -59,6 +59,7 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     spaceStage.prepare (sampleRate, samplesPerBlock, numChannels);
     ageStage.prepare (sampleRate, samplesPerBlock, numChannels);
     outputGain.prepare (sampleRate);
+    queuedNotes.prepare (sampleRate);
 
     preparedBlockSize = juce::jmax (0, samplesPerBlock);
     preparedChannels = numChannels;
@@ -87,11 +88,12 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     juce::AudioBuffer<float> output (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+    const auto& midi = queuedNotes.mergeWith (midiMessages, numSamples);
 
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         const auto length = juce::jmin (preparedBlockSize, numSamples - start);
-        synth.renderNextBlock (output, midiMessages, start, length);
+        synth.renderNextBlock (output, midi, start, length);
 
         juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), numChannels, start, length);
         colorStage.process (piece);

@@ -5,6 +5,7 @@
 #include "CustomSpace.h"
 #include "EnvelopeTimes.h"
 #include "OutputGain.h"
+#include "QueuedNoteInput.h"
 #include "RealtimeSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,6 +71,10 @@ public:
     const CustomAge& getAgeStage() const noexcept   { return ageStage; }
     const CustomColor& getColorStage() const noexcept { return colorStage; }
 
+    /** Notes from the computer keyboard (the standalone only): pushed on the message thread,
+        merged into the MIDI of the next block. */
+    QueuedNoteInput& getQueuedNotes() noexcept        { return queuedNotes; }
+
     // Members are built in the order declared: the preset folder, the synthesiser, the parameter
     // tree, the output gain, then the stages (Space, Color, Age) before any listener is added.
 
@@ -100,6 +105,8 @@ private:
 
     int preparedBlockSize = 0;
     int preparedChannels = 0;
+
+    QueuedNoteInput queuedNotes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -10,6 +10,9 @@ packages=(
     fonts-dejavu-core
     xvfb xauth xdotool imagemagick x11-utils
     python3 python3-numpy
+    # Installing and packaging: a JACK server for playing without a sound card, the LV2 and
+    # desktop-entry checkers, and the package tools.
+    jackd2 lilv-utils desktop-file-utils file
     # The Windows build: the MinGW-w64 compilers with POSIX threads, zlib for MinGW, Wine to run
     # the results, dpkg-dev to unpack the source packages of libpng and libjpeg, and a reader of
     # the executable's version record.

@@ -1,0 +1,92 @@
+# Installation and packages. `cmake --install` puts the standalone application and the renderer in
+# bin/, the plug-in bundles in lib/lv2/ and lib/vst3/ and, on Linux, the desktop entry and the
+# icon theme's pictures in share/. CPack packs that same install: a .deb on Linux, a .zip on
+# Windows (standalone, VST3, renderer).
+
+include(GNUInstallDirs)
+
+# The plug-in folders are fixed names, not the multiarch library folder GNUInstallDirs picks for
+# /usr on Debian: hosts look in /usr/lib/lv2 and /usr/lib/vst3.
+set(VELMORA_LV2_INSTALL_DIR lib/lv2)
+set(VELMORA_VST3_INSTALL_DIR lib/vst3)
+
+if(TARGET Velmora_Standalone)
+    install(TARGETS Velmora_Standalone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+if(TARGET velmora-render)
+    install(TARGETS velmora-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The LV2 binary sits directly in its bundle, beside the data files that the build writes after
+# linking; the VST3 binary two folders down, in Contents/<architecture>.
+if(TARGET Velmora_LV2)
+    install(DIRECTORY "$<TARGET_FILE_DIR:Velmora_LV2>/" DESTINATION ${VELMORA_LV2_INSTALL_DIR}/Velmora.lv2
+            USE_SOURCE_PERMISSIONS)
+endif()
+
+if(TARGET Velmora_VST3)
+    install(DIRECTORY "$<TARGET_FILE_DIR:Velmora_VST3>/../../" DESTINATION ${VELMORA_VST3_INSTALL_DIR}/Velmora.vst3
+            USE_SOURCE_PERMISSIONS)
+endif()
+
+# A Linux desktop: the menu entry and the application icon in the hicolor theme, drawn by
+# tools/icon at the usual sizes and as vectors.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET Velmora_Standalone)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+    foreach(size 16 22 24 32 48 64 128 256 512)
+        install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/velmora-${size}.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+                RENAME velmora.png)
+    endforeach()
+
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/velmora.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
+
+# The licence beside the programs: Debian's place for it, or the package's top folder.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora RENAME copyright)
+else()
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+endif()
+
+#===================================================================================================
+set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VENDOR "Velmora")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small polyphonic software synthesizer (standalone, LV2, VST3)")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Eight sine voices under one envelope, three effect stages (Color, Space, Age)\n"
+    "and an output gain, played from five picture knobs. A standalone application\n"
+    "that plays through ALSA or JACK from a MIDI keyboard or the computer keyboard,\n"
+    "LV2 and VST3 plug-ins of the same synthesizer, and velmora-render, which\n"
+    "renders MIDI files offline.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_PACKAGE_FILE_NAME velmora-${PROJECT_VERSION}-win64)
+else()
+    set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)   # velmora_<version>_<architecture>.deb
+    set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora developers <velmora@velmora.invalid>")
+
+    # The shared libraries that the binaries link, found by dpkg-shlibdeps, and those that the
+    # framework opens at run time, which it cannot see: the X libraries without which no window
+    # opens, and the font folder list (fontconfig-config, which brings a font) without which the
+    # window draws no text.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, fontconfig-config")
+
+    # Opened when present: the JACK client library (playing through JACK), and the X extensions for
+    # mouse cursors, several screens and their scale.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack0, libxcursor1, libxinerama1, libxrandr2, libxrender1")
+endif()
+
+include(CPack)

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Checks of the installation and of the Debian package, one step per command, as ctest runs them:
+
+  stage     cmake --install the build into a fresh staging folder
+  layout    the staged files are exactly the expected layout, and the staged programs run
+  lv2       the staged LV2 bundle is found and described by lilv's tools with LV2_PATH pointing at
+            it, and loaded from there and played by the framework's LV2 hosting
+  desktop   the desktop entry is valid and names a staged program and icon
+  icons     every icon picture has the size its folder says; the SVG is an SVG document
+  package   cpack builds the .deb
+  contents  the .deb holds the staged install under /usr, and names itself right
+  depends   the .deb depends on the packages of the libraries the binaries link, and the run-time
+            ones the framework opens, and nothing else
+
+Usage: install_checks.py STEP --build-dir DIR --work-dir DIR --lv2-probe PROGRAM
+"""
+
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+LV2_URI = "http://velmora.invalid/synth"
+VERSION = "1.1.3"
+PACKAGE_FILE = f"velmora_{VERSION}_amd64.deb"
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
+
+EXPECTED_FILES = {
+    "bin/Velmora",
+    "bin/velmora-render",
+    "lib/lv2/Velmora.lv2/libVelmora.so",
+    "lib/lv2/Velmora.lv2/manifest.ttl",
+    "lib/lv2/Velmora.lv2/dsp.ttl",
+    "lib/lv2/Velmora.lv2/ui.ttl",
+    "lib/vst3/Velmora.vst3/Contents/x86_64-linux/Velmora.so",
+    "share/applications/velmora.desktop",
+    "share/icons/hicolor/scalable/apps/velmora.svg",
+    "share/doc/velmora/copyright",
+} | {f"share/icons/hicolor/{s}x{s}/apps/velmora.png" for s in ICON_SIZES}
+
+EXECUTABLES = {"bin/Velmora", "bin/velmora-render"}
+
+# What the framework opens at run time (dlopen), which no linker entry shows: without the X
+# libraries no window opens, without the font folder list (fontconfig-config) it draws no text.
+RUN_TIME_DEPENDS = {"libx11-6", "libxext6", "fontconfig-config"}
+
+lv2_probe = None   # velmora_lv2_probe, from the command line
+
+
+class CheckFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CheckFailed(message)
+
+
+def run(arguments, environment=None, **kwargs):
+    result = subprocess.run(arguments, capture_output=True, text=True, env=environment, **kwargs)
+    check(result.returncode == 0,
+          f"{' '.join(map(str, arguments))} failed with {result.returncode}:\n{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def files_under(root):
+    return {str(p.relative_to(root)) for p in root.rglob("*") if p.is_file() or p.is_symlink()}
+
+
+def stage_folder(work):
+    return work / "stage"
+
+
+def package_path(build):
+    """Where cpack puts the package: the build's package folder, as the README says."""
+    return build / "package" / PACKAGE_FILE
+
+
+def staged(work):
+    stage = stage_folder(work)
+    check(stage.is_dir(), f"nothing staged at {stage} (the 'stage' step runs first)")
+    return stage
+
+
+# ---------------------------------------------------------------- steps
+
+def stage(build, work):
+    target = stage_folder(work)
+    shutil.rmtree(target, ignore_errors=True)
+    run(["cmake", "--install", str(build), "--prefix", str(target)])
+    print(f"staged into {target}")
+
+
+def layout(build, work):
+    stage = staged(work)
+    found = files_under(stage)
+    check(found == EXPECTED_FILES,
+          f"missing: {sorted(EXPECTED_FILES - found)}\nunexpected: {sorted(found - EXPECTED_FILES)}")
+
+    for name in sorted(EXECUTABLES):
+        check(os.access(stage / name, os.X_OK), f"{name} is not executable")
+
+    # The installed renderer runs from its new place and renders (no path into the build is needed).
+    midi = work / "one_note.mid"
+    body = bytes([0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00])
+    midi.write_bytes(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(body)) + body)
+    wav = work / "one_note.wav"
+    wav.unlink(missing_ok=True)
+    run([str(stage / "bin/velmora-render"), "--quiet", "--tail", "0.1", "--out", str(wav), str(midi)])
+    check(wav.is_file() and wav.stat().st_size > 44, "the installed renderer wrote no WAV file")
+    print(f"{len(found)} files as expected; the installed renderer rendered {wav.stat().st_size} bytes")
+
+
+def lv2(build, work):
+    stage = staged(work)
+    environment = dict(os.environ, LV2_PATH=str(stage / "lib/lv2"))
+
+    # Only the staged bundle is on the path, so finding the URI means finding it there.
+    listed = run(["lv2ls"], environment).split()
+    check(LV2_URI in listed, f"lv2ls does not list {LV2_URI}; it lists {listed}")
+
+    info = run(["lv2info", LV2_URI], environment)
+    bundle = (stage / "lib/lv2/Velmora.lv2").resolve()
+    check(re.search(r"^\s*Name:\s+Velmora\s*$", info, re.M), "lv2info shows no name Velmora:\n" + info)
+    binary = re.search(r"Binary:\s+file://(\S+)", info)
+    check(binary and Path(binary.group(1)).resolve() == bundle / "libVelmora.so",
+          f"the binary is not the staged one:\n{info}")
+
+    # The ports: two audio outputs and an event input (for MIDI).
+    ports = re.split(r"\n\s*Port \d+:\n", info)[1:]
+    kinds = lambda *types: [p for p in ports if all(f"lv2plug.in/ns/{t}" in p for t in types)]
+    check(len(kinds("lv2core#AudioPort", "lv2core#OutputPort")) == 2, "lv2info shows no two audio outputs:\n" + info)
+    check(len(kinds("lv2core#AudioPort", "lv2core#InputPort")) == 0, "lv2info shows an audio input:\n" + info)
+    check(len(kinds("ext/atom#AtomPort", "lv2core#InputPort")) == 1, "lv2info shows no event input:\n" + info)
+
+    # The framework's LV2 hosting, given only the staged folder, loads the staged binary and a
+    # note played through it sounds (a voice peaks at -12 dB, 0.25).
+    check(lv2_probe is not None, "the 'lv2' step needs --lv2-probe")
+    probe = run([str(lv2_probe), str(stage / "lib/lv2"), LV2_URI], dict(os.environ, HOME=str(work)))
+    loaded = re.search(r"^binary: (.+)$", probe, re.M)
+    check(loaded and Path(loaded.group(1)).resolve() == bundle / "libVelmora.so",
+          f"the framework did not load the staged binary:\n{probe}")
+    peak = float(re.search(r"^peak: (\S+)$", probe, re.M).group(1))
+    check(0.2 < peak < 0.3, f"a note played through the loaded plug-in peaks at {peak}")
+    print(f"found and described ({len(ports)} ports); loaded from {bundle}, a note peaks at {peak}")
+
+
+def desktop(build, work):
+    stage = staged(work)
+    entry = stage / "share/applications/velmora.desktop"
+    run(["desktop-file-validate", str(entry)])
+
+    values = {}
+    for line in entry.read_text().splitlines():
+        if "=" in line and not line.startswith("#"):
+            key, value = line.split("=", 1)
+            values[key.strip()] = value.strip()
+
+    command = values.get("Exec", "").split()[0]
+    check((stage / "bin" / command).is_file(), f"Exec={values.get('Exec')} is not a staged program")
+    icon = values.get("Icon", "")
+    check((stage / f"share/icons/hicolor/scalable/apps/{icon}.svg").is_file()
+          and (stage / f"share/icons/hicolor/48x48/apps/{icon}.png").is_file(),
+          f"Icon={icon} is not in the staged icon theme")
+    check("Midi" in values.get("Categories", "").split(";"), "not in the MIDI category")
+    print(f"valid; Exec={values['Exec']}, Icon={icon}")
+
+
+def icons(build, work):
+    stage = staged(work)
+    for size in ICON_SIZES:
+        data = (stage / f"share/icons/hicolor/{size}x{size}/apps/velmora.png").read_bytes()
+        check(data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", f"{size}x{size}: not a PNG file")
+        width, height, depth, colour_type = struct.unpack(">IIBB", data[16:26])
+        check((width, height) == (size, size), f"{size}x{size}/apps/velmora.png is {width}x{height}")
+        check(depth == 8 and colour_type == 6, f"{size}x{size}: not 8-bit RGBA (depth {depth}, type {colour_type})")
+
+    svg = ElementTree.parse(stage / "share/icons/hicolor/scalable/apps/velmora.svg").getroot()
+    check(svg.tag == "{http://www.w3.org/2000/svg}svg", f"the SVG's root is {svg.tag}")
+    check(svg.get("viewBox") == "0 0 256 256", f"the SVG's view box is {svg.get('viewBox')}")
+    check(len(svg.findall("{http://www.w3.org/2000/svg}path")) > 0, "the SVG draws nothing")
+    print(f"{len(ICON_SIZES)} PNG sizes and the SVG")
+
+
+def package(build, work):
+    deb = package_path(build)
+    deb.unlink(missing_ok=True)
+    run(["cpack", "--config", str(build / "CPackConfig.cmake")], cwd=str(build))
+    check(deb.is_file(), f"cpack made no {deb}")
+    # The package folder keeps only the package itself.
+    shutil.rmtree(deb.parent / "_CPack_Packages", ignore_errors=True)
+    print(f"built {deb} ({deb.stat().st_size} bytes)")
+
+
+def built_package(build):
+    deb = package_path(build)
+    check(deb.is_file(), f"no package at {deb} (the 'package' step runs first)")
+    return deb
+
+
+def contents(build, work):
+    deb = built_package(build)
+    listing = run(["dpkg-deb", "--contents", str(deb)])
+    packaged = set()
+    for line in listing.splitlines():
+        path = line.split(None, 5)[5].split(" -> ")[0]
+        if not path.endswith("/"):
+            check(path.startswith("./usr/"), f"{path} is outside /usr")
+            packaged.add(path[len("./usr/"):])
+
+    check(packaged == EXPECTED_FILES,
+          f"missing: {sorted(EXPECTED_FILES - packaged)}\nunexpected: {sorted(packaged - EXPECTED_FILES)}")
+
+    fields = {name: run(["dpkg-deb", "--field", str(deb), name]).strip()
+              for name in ["Package", "Version", "Architecture", "Section", "Maintainer", "Description"]}
+    check(fields["Package"] == "velmora" and fields["Version"] == VERSION and fields["Architecture"] == "amd64",
+          f"the package names itself {fields}")
+    check(fields["Section"] == "sound", f"section {fields['Section']}")
+    check(fields["Maintainer"] and fields["Description"], f"no maintainer or description: {fields}")
+    print(f"{len(packaged)} files under /usr; {fields['Package']} {fields['Version']} {fields['Architecture']}")
+
+
+def linked_library_packages(stage):
+    """The Debian packages of the shared libraries that the staged binaries link (their NEEDED
+    entries, resolved as the dynamic linker would), found without dpkg-shlibdeps."""
+    known = {}
+    for line in run(["ldconfig", "-p"]).splitlines()[1:]:
+        match = re.match(r"\s*(\S+) \((.*)\) => (\S+)", line)
+        if match and "x86-64" in match.group(2):
+            known.setdefault(match.group(1), match.group(3))
+
+    libraries = set()
+    for name in sorted(EXPECTED_FILES):
+        path = stage / name
+        if not (name.endswith(".so") or name in EXECUTABLES):
+            continue
+        for library in re.findall(r"NEEDED\s+(\S+)", run(["objdump", "-p", str(path)])):
+            check(library in known, f"{name} links {library}, which the dynamic linker does not know")
+            libraries.add(library)
+
+    # One search for all of them (each search reads the whole package database). With /lib
+    # merged into /usr/lib, a package may have installed a file under either name.
+    variants = {}
+    for library in libraries:
+        path = known[library]
+        for candidate in [path, path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path]:
+            variants[candidate] = library
+    found = subprocess.run(["dpkg-query", "--search", *variants], capture_output=True, text=True).stdout
+
+    packages = {}
+    for line in found.splitlines():
+        owner, _, path = line.partition(": ")
+        if path.strip() in variants:
+            packages.setdefault(owner.split(":")[0], set()).add(variants[path.strip()])
+
+    unowned = libraries - set().union(*packages.values())
+    check(not unowned, f"no package owns {sorted(unowned)}")
+    return packages
+
+
+def depends(build, work):
+    deb = built_package(build)
+    field = run(["dpkg-deb", "--field", str(deb), "Depends"]).strip()
+    entries = [e.strip() for e in field.split(",") if e.strip()]
+    named = {re.match(r"[a-z0-9.+-]+", e).group(0): e for e in entries}
+
+    linked = linked_library_packages(staged(work))
+    expected = set(linked) | RUN_TIME_DEPENDS
+    check(set(named) == expected,
+          f"Depends: {field}\nmissing: {sorted(expected - set(named))}\nnot needed: {sorted(set(named) - expected)}")
+
+    # The linked libraries come with the lowest version they need, as dpkg-shlibdeps gives it.
+    for package_name in linked:
+        check("(>=" in named[package_name], f"{named[package_name]}: no minimum version")
+    print(f"Depends: {field}")
+
+
+STEPS = {f.__name__: f for f in [stage, layout, lv2, desktop, icons, package, contents, depends]}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("step", choices=STEPS)
+    parser.add_argument("--build-dir", required=True, type=Path)
+    parser.add_argument("--work-dir", required=True, type=Path)
+    parser.add_argument("--lv2-probe", type=Path, help="velmora_lv2_probe, for the 'lv2' step")
+    args = parser.parse_args()
+    args.work_dir.mkdir(parents=True, exist_ok=True)
+
+    global lv2_probe
+    lv2_probe = args.lv2_probe.resolve() if args.lv2_probe else None
+
+    try:
+        STEPS[args.step](args.build_dir.resolve(), args.work_dir.resolve())
+    except CheckFailed as failure:
+        print(f"install_checks {args.step}: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
