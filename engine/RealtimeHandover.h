@@ -29,10 +29,17 @@ public:
     /** Any thread. Never blocks. */
     void publish (const Settings& settings) noexcept
     {
+        publishWithTicket (takeTicket(), settings);
+    }
+
+    /** The two halves of publish(), apart so that a test can stall a writer between them. */
+    std::uint64_t takeTicket() noexcept   { return nextTicket.fetch_add (1); }
+
+    void publishWithTicket (std::uint64_t ticket, const Settings& settings) noexcept
+    {
         Words words {};
         std::memcpy (words.data(), &settings, sizeof (Settings));
 
-        const auto ticket = nextTicket.fetch_add (1);
         auto& slot = slots[ticket % numSlots];
 
         slot.sequence.store (2 * ticket + 1, std::memory_order_relaxed);

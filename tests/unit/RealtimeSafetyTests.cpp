@@ -234,3 +234,31 @@ TEST (RealtimeSafety, ParametersMovingOnAnotherThreadWhileNotesRender)
     EXPECT_TRUE (finite);
     EXPECT_LT (peak, 16.0f);   // eight voices at +12 dB at most
 }
+
+TEST (RealtimeHandover, AWriterStalledAfterItsTicketLosesNoUpdate)
+{
+    // Writer A takes its ticket and is pre-empted; meanwhile other writers publish as many sets
+    // as there are slots, the last of them into A's slot. When A finishes, a set newer than the
+    // reader's must still reach it.
+    struct Set
+    {
+        std::array<std::uint64_t, 4> fields {};
+    };
+
+    const auto set = [] (std::uint64_t v) { Set s; s.fields.fill (v); return s; };
+
+    RealtimeHandover<Set> handover (set (0));
+    Set received;
+    ASSERT_TRUE (handover.receive (received));
+
+    const auto stalled = handover.takeTicket();
+
+    for (std::uint64_t v = 1; v <= 4; ++v)
+        handover.publish (set (v));
+
+    handover.publishWithTicket (stalled, set (99));
+
+    // Either the newest by ticket (4) or the last to finish (99) will do; the old set will not.
+    ASSERT_TRUE (handover.receive (received)) << "the reader keeps the set it had";
+    EXPECT_TRUE (received.fields[0] == 4u || received.fields[0] == 99u) << received.fields[0];
+}
