@@ -3,7 +3,7 @@
 #include "engine/CustomAge.h"
 #include "engine/CustomColor.h"
 #include "engine/CustomSpace.h"
-#include "engine/ParameterIds.h"
+#include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <cstring>

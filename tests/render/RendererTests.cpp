@@ -94,7 +94,18 @@ TEST (ProcessorSetup, OverridesApplyAfterTheState)
     ASSERT_FALSE (error.has_value());
     EXPECT_FLOAT_EQ (parameterValue (processor, "gain"), 3.0f);
     EXPECT_FLOAT_EQ (parameterValue (processor, "time"), 0.5f);
-    EXPECT_FLOAT_EQ (processor.getOutputGain().getTargetGain(), juce::Decibels::decibelsToGain (3.0f));
+
+    // The listeners took both: it sounds like a processor with these two values set directly.
+    VelmoraAudioProcessor reference;
+    setParameter (reference, "gain", 3.0f);
+    setParameter (reference, "time", 0.5f);
+    const auto schedule = scheduleOf (midiFileBytes (0, 480, { { noteOnAt (0, 69), noteOffAt (480, 69) } }), 48000.0);
+    const auto expected = renderAll (reference, { 48000.0, 512, 1 }, schedule, 48000);
+    const auto actual = renderAll (processor, { 48000.0, 512, 1 }, schedule, 48000);
+    ASSERT_GT (expected.getMagnitude (0, 0, 48000), 0.01f);
+
+    for (int i = 0; i < 48000; ++i)
+        ASSERT_EQ (actual.getSample (0, i), expected.getSample (0, i)) << i;
 }
 
 TEST (ProcessorSetup, RefusedStateOrUnknownParameterIsAnError)

@@ -4,8 +4,8 @@
 #include "ProgressBar.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
-#include "StateFile.h"
 #include "WavFileOutput.h"
+#include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <cmath>
@@ -32,7 +32,10 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
 {
     auto& err = environment.err;
     VelmoraAudioProcessor processor;
-    const auto parameterIds = ProcessorSetup::parameterIds (processor);
+    juce::StringArray parameterIds;
+
+    for (const auto& row : parameterTable)
+        parameterIds.add (row.id);
 
     const auto parsed = RenderOptions::parse (arguments, parameterIds, environment.workingDirectory);
 
@@ -56,7 +59,7 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
 
     if (options.stateFile.has_value())
     {
-        const auto loaded = StateFile::load (*options.stateFile, processor.apvts.state.getType());
+        const auto loaded = ProcessorSetup::loadState (*options.stateFile, processor.apvts.state.getType());
 
         if (! loaded)
             return report (err, loaded.error());
