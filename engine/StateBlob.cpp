@@ -181,23 +181,28 @@ namespace StateBlob
         return xml;
     }
 
-    void removeValuesThatAreNotFinite (juce::XmlElement& root)
+    void completeParameter (juce::XmlElement& root, const juce::String& parameterID, float currentValue, float defaultValue)
     {
-        // The tree reads a value as text turned into a double, then into a float.
-        for (auto* child : root.getChildIterator())
-            if (child->hasAttribute ("value") && ! std::isfinite ((float) child->getStringAttribute ("value").getDoubleValue()))
-                child->removeAttribute ("value");
-    }
+        // The tree matches children to parameters by their "id" alone, whatever their tag, and
+        // reads a value as text turned into a double, then into a float.
+        bool named = false;
 
-    void addMissingParameter (juce::XmlElement& root, const juce::String& parameterID, float value)
-    {
-        // The tree matches children to parameters by their "id" alone, whatever their tag.
         for (auto* child : root.getChildIterator())
-            if (child->getStringAttribute ("id") == parameterID)
-                return;
+        {
+            if (child->getStringAttribute ("id") != parameterID)
+                continue;
 
-        auto* child = root.createNewChildElement ("PARAM");
-        child->setAttribute ("id", parameterID);
-        child->setAttribute ("value", (double) value);
+            named = true;
+
+            if (! child->hasAttribute ("value") || ! std::isfinite ((float) child->getStringAttribute ("value").getDoubleValue()))
+                child->setAttribute ("value", (double) defaultValue);
+        }
+
+        if (! named)
+        {
+            auto* child = root.createNewChildElement ("PARAM");
+            child->setAttribute ("id", parameterID);
+            child->setAttribute ("value", (double) currentValue);
+        }
     }
 }

@@ -43,11 +43,9 @@ namespace StateBlob
         beyond the limits above, or not XML. `whyNot`, if given, receives the reason. */
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, juce::String* whyNot = nullptr);
 
-    /** Removes every "value" of the root's children that is not a finite number, as the value
-        tree would read it, so that restoring the state sets that parameter to its default. */
-    void removeValuesThatAreNotFinite (juce::XmlElement& root);
-
-    /** Appends a PARAM child for `parameterID` with `value` unless a child already names it, so
-        that restoring the state leaves that parameter where it is. */
-    void addMissingParameter (juce::XmlElement& root, const juce::String& parameterID, float value);
+    /** Makes the root's children restore `parameterID` the way a state means it: a child that
+        names it but has no value, or one that is not a finite number as the value tree reads it,
+        gets the default written in (so that the next save holds a number for it again); with no
+        child naming it, one is appended with `currentValue`, so that the parameter stays where it is. */
+    void completeParameter (juce::XmlElement& root, const juce::String& parameterID, float currentValue, float defaultValue);
 }

@@ -138,13 +138,12 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
 
-    // A value that is not a finite number counts as no value: that parameter goes to its default.
-    StateBlob::removeValuesThatAreNotFinite (*xml);
-
-    // A parameter that the stored state does not mention keeps the value it has.
+    // A parameter whose value is missing or not a finite number goes to its default; one that
+    // the stored state does not mention keeps the value it has.
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            StateBlob::addMissingParameter (*xml, withId->getParameterID(), withId->convertFrom0to1 (withId->getValue()));
+            StateBlob::completeParameter (*xml, withId->getParameterID(), withId->convertFrom0to1 (withId->getValue()),
+                                          withId->convertFrom0to1 (withId->getDefaultValue()));
 
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }

@@ -1,7 +1,12 @@
-// The framework's standalone application, with one addition: the processor's state is stored at
-// every kind of quit. The framework stores it when the close button is pressed or the system asks
-// the application to quit, but a Ctrl-C in a terminal (SIGINT) quits directly, and the changes of
-// that run would be lost.
+// The framework's standalone application, with three additions:
+// - the processor's state is stored at every kind of quit. The framework stores it when the close
+//   button is pressed or the system asks the application to quit, but a Ctrl-C in a terminal
+//   (SIGINT) quits directly, and the changes of that run would be lost;
+// - SIGTERM and SIGHUP quit the way Ctrl-C does, so that a logout, `kill` or a closed terminal
+//   stores the state too;
+// - a stored state that cannot be decoded safely is dropped before the framework reads it, so
+//   that any content of the settings file lets the application start (the framework's decoder
+//   allocates whatever size the stored text names, and a negative one aborts the program).
 
 #include <juce_core/system/juce_TargetPlatform.h>
 
@@ -10,11 +15,31 @@
 #define JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP 0
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterApp.cpp>
 
+#include "TerminationSignals.h"
+#include "../engine/StateFile.h"
+
 namespace
 {
     class VelmoraStandaloneApp : public juce::StandaloneFilterApp
     {
     public:
+        void initialise (const juce::String& commandLine) override
+        {
+            // On Linux the framework opens the same file a second time as the fallback for the
+            // user's settings, so an unusable value is replaced by an empty one rather than
+            // removed (which would let the fallback's copy of it through).
+            if (auto* settings = appProperties.getUserSettings())
+            {
+                const auto stored = settings->getValue ("filterState");
+
+                if (stored.isNotEmpty() && ! StateFile::fromSettingsText (stored))
+                    settings->setValue ("filterState", juce::String());
+            }
+
+            juce::StandaloneFilterApp::initialise (commandLine);
+            quitOnTerminationSignals();
+        }
+
         void shutdown() override
         {
             if (mainWindow != nullptr)

@@ -186,12 +186,16 @@ TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
     target.setStateInformation (blob.getData(), (int) blob.getSize());
     expectValues (target, { -1.0f, 0.5f, 7.0f, 0.0f, 0.4f });
 
-    // The parameter without a child is appended to the tree, so the next save holds all five.
+    // The parameter without a child is appended to the tree, so the next save holds all five,
+    // each with its value (the one without a value too).
     const auto saved = juce::parseXML (textOf (stateOf (target)));
     ASSERT_NE (saved, nullptr);
     ASSERT_EQ (saved->getNumChildElements(), 5);
     EXPECT_EQ (saved->getChildElement (4)->getStringAttribute ("id"), "age");
     EXPECT_NEAR (saved->getChildElement (4)->getDoubleAttribute ("value"), 0.4, 1e-6);
+
+    for (auto* child : saved->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
 }
 
 TEST (ProcessorState, RestoredValuesAreClampedAndSnapped)
@@ -226,7 +230,8 @@ TEST (ProcessorState, AValueThatIsNotAFiniteNumberCountsAsNoValue)
         ASSERT_NE (saved, nullptr);
 
         for (auto* child : saved->getChildIterator())
-            EXPECT_TRUE (std::isfinite (child->getDoubleAttribute ("value", 0.0))) << child->getStringAttribute ("id");
+            EXPECT_TRUE (child->hasAttribute ("value") && std::isfinite (child->getDoubleAttribute ("value")))
+                << child->getStringAttribute ("id");
 
         // And it renders finite samples.
         target.prepareToPlay (48000.0, 512);
