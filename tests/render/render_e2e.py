@@ -301,6 +301,21 @@ def check_failures(session):
     expect(result.returncode == 0 and result.stdout.startswith("Usage: velmora-render"), "--help")
 
 
+def check_hostile_states(session):
+    """A preset whose entity would expand to megabytes is refused at once with code 5; one with
+    values that are not numbers renders finite samples (it rendered NaN throughout)."""
+    fixtures = Path(__file__).resolve().parent.parent / "fixtures"
+    a4 = session.work / "hostile.mid"
+    write_midi(a4, [(69, 0, 960)])
+    result = session.run(a4, "--out", session.work / "entity.wav", "--state", fixtures / "entity-expansion.state")
+    expect(result.returncode == 5 and "document type" in result.stderr, f"entity: {result.returncode} {result.stderr!r}")
+    expect(not (session.work / "entity.wav").exists(), "entity: an output was written")
+
+    _, audio = session.render(a4, session.work / "nan.wav", "--state", fixtures / "not-a-number.state", "--seed", 1)
+    expect(np.all(np.isfinite(audio)), "samples that are not finite")
+    expect(np.max(np.abs(audio)) > 0.01, "the render is silent")
+
+
 def check_output_kinds(session):
     """A regular file is written only where a regular file or nothing is: a link is followed,
     anything else is refused with code 8 before anything is written, and stays what it was."""
@@ -421,7 +436,7 @@ def check_file_size_limit(session):
 
 
 CHECKS = [check_a4_note, check_glide_from_a4, check_demo_phrase, check_seed_repeats, check_failures,
-          check_output_kinds, check_length_limit, check_signals, check_file_size_limit]
+          check_hostile_states, check_output_kinds, check_length_limit, check_signals, check_file_size_limit]
 
 
 def main():

@@ -193,7 +193,7 @@ namespace
 
             processor.setNoiseSeed (1);
             processor.prepareToPlay (48000.0, blockSize);
-            render (processor, 4800, blockSize, { noteOn (0, 60), noteOn (0, 64), noteOn (0, 67) });
+            render (processor, 640, blockSize, { noteOn (0, 60), noteOn (0, 64), noteOn (0, 67) });
         }
 
         juce::AudioBuffer<float> block()   { return render (processor, blockSize, blockSize); }
