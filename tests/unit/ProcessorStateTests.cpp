@@ -196,6 +196,15 @@ TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
 
     for (auto* child : saved->getChildIterator())
         EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+
+    // Also when the parameter already was at its default (the tree then wrote no value back).
+    VelmoraAudioProcessor fresh;
+    const auto noColorValue = blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS><PARAM id=\"color\"/></APVTS>");
+    fresh.setStateInformation (noColorValue.getData(), (int) noColorValue.getSize());
+    const auto savedFresh = juce::parseXML (textOf (stateOf (fresh)));
+    ASSERT_NE (savedFresh, nullptr);
+    ASSERT_NE (savedFresh->getChildByAttribute ("id", "color"), nullptr);
+    EXPECT_DOUBLE_EQ (savedFresh->getChildByAttribute ("id", "color")->getDoubleAttribute ("value", -1.0), 1.0);
 }
 
 TEST (ProcessorState, RestoredValuesAreClampedAndSnapped)
