@@ -150,7 +150,7 @@ protected:
     {
         ASSERT_TRUE (applicationBinary.existsAsFile()) << "no application at " << applicationBinary.getFullPathName();
 
-        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-e2e-", "", false);
+        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-e2e-" + juce::Uuid().toString());
         ASSERT_TRUE (workFolder.createDirectory());
         home = workFolder.getChildFile ("home");
         ASSERT_TRUE (home.createDirectory());
