@@ -3,13 +3,15 @@
 #include "engine/CustomAge.h"
 #include "engine/CustomColor.h"
 #include "engine/CustomSpace.h"
-#include "engine/ParameterIds.h"
+#include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <cstring>
 
-// The cost of one parameter change, for each parameter, alternating two real values so that the
-// value really changes each time. No editor is open, as when a host automates a closed plug-in.
+// The cost of one parameter change, for each parameter of the table, alternating two real values
+// (a quarter and three quarters of its range) so that the value really changes each time. No
+// editor is open, as when a host automates a closed plug-in. A listener only stores the value;
+// the audio thread derives what it needs at its next block, which blockAfterChange times.
 namespace
 {
     constexpr double rate = 48000.0;
@@ -21,27 +23,34 @@ namespace
         processor.prepareToPlay (rate, block);
     }
 
+    std::array<float, 2> twoValues (const ParameterInfo& row)
+    {
+        const auto span = row.maximum - row.minimum;
+        return { row.minimum + 0.25f * span, row.minimum + 0.75f * span };
+    }
+
     /** Through the tree, as a host or a knob does: the normalised value is set on the parameter,
         which notifies the tree, which calls the listeners. */
-    void parameterThroughTree (benchmark::State& state, const char* parameterID, float first, float second)
+    void parameterThroughTree (benchmark::State& state, const ParameterInfo& row)
     {
         VelmoraAudioProcessor processor;
         prepare (processor);
 
-        auto* parameter = processor.apvts.getParameter (parameterID);
-        const float values[] = { parameter->convertTo0to1 (first), parameter->convertTo0to1 (second) };
+        auto* parameter = processor.apvts.getParameter (row.id);
+        const auto values = twoValues (row);
+        const float normalised[] = { parameter->convertTo0to1 (values[0]), parameter->convertTo0to1 (values[1]) };
         size_t next = 0;
 
         for (auto _ : state)
         {
-            parameter->setValueNotifyingHost (values[next]);
+            parameter->setValueNotifyingHost (normalised[next]);
             next ^= 1;
         }
     }
 
     /** The listener alone, called as the tree calls it: the processor's own listener for "gain"
         and "time", a stage of the same class as the processor's for the others. */
-    void listenerDirectly (benchmark::State& state, const char* parameterID, float first, float second)
+    void listenerDirectly (benchmark::State& state, const ParameterInfo& row)
     {
         VelmoraAudioProcessor processor;
         prepare (processor);
@@ -54,15 +63,15 @@ namespace
 
         juce::AudioProcessorValueTreeState::Listener* listener = &processor;
 
-        if (std::strcmp (parameterID, ParameterIds::color) == 0)
+        if (std::strcmp (row.id, ParameterIds::color) == 0)
             listener = &color;
-        else if (std::strcmp (parameterID, ParameterIds::space) == 0)
+        else if (std::strcmp (row.id, ParameterIds::space) == 0)
             listener = &space;
-        else if (std::strcmp (parameterID, ParameterIds::age) == 0)
+        else if (std::strcmp (row.id, ParameterIds::age) == 0)
             listener = &age;
 
-        const juce::String id (parameterID);
-        const float values[] = { first, second };
+        const juce::String id (row.id);
+        const auto values = twoValues (row);
         size_t next = 0;
 
         for (auto _ : state)
@@ -72,16 +81,48 @@ namespace
             benchmark::ClobberMemory();
         }
     }
+
+    /** A change through the tree and the block after it, with eight notes held: the block
+        derives the new settings (the Age filter design, the Space settings, the voices'
+        envelope...) before it renders. */
+    void blockAfterChange (benchmark::State& state, const ParameterInfo& row)
+    {
+        VelmoraAudioProcessor processor;
+        BenchSupport::setParameter (processor, ParameterIds::time, BenchSupport::sustainingTime);
+        prepare (processor);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+
+        for (const auto note : BenchSupport::heldNotes)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+        processor.processBlock (buffer, midi);
+        midi.clear();
+
+        auto* parameter = processor.apvts.getParameter (row.id);
+        const auto values = twoValues (row);
+        const float normalised[] = { parameter->convertTo0to1 (values[0]), parameter->convertTo0to1 (values[1]) };
+        size_t next = 0;
+
+        for (auto _ : state)
+        {
+            parameter->setValueNotifyingHost (normalised[next]);
+            next ^= 1;
+            processor.processBlock (buffer, midi);
+            benchmark::ClobberMemory();
+        }
+    }
+
+    const bool registered = []
+    {
+        for (const auto& row : parameterTable)
+        {
+            benchmark::RegisterBenchmark ((std::string ("parameterThroughTree/") + row.id).c_str(), parameterThroughTree, row);
+            benchmark::RegisterBenchmark ((std::string ("listenerDirectly/") + row.id).c_str(), listenerDirectly, row);
+            benchmark::RegisterBenchmark ((std::string ("blockAfterChange/") + row.id).c_str(), blockAfterChange, row)->MeasureProcessCPUTime();
+        }
+
+        return true;
+    }();
 }
-
-BENCHMARK_CAPTURE (parameterThroughTree, gain, ParameterIds::gain, -6.0f, 0.0f);
-BENCHMARK_CAPTURE (parameterThroughTree, time, ParameterIds::time, 0.25f, 0.5f);
-BENCHMARK_CAPTURE (parameterThroughTree, color, ParameterIds::color, 5.0f, 6.0f);
-BENCHMARK_CAPTURE (parameterThroughTree, space, ParameterIds::space, 0.3f, 0.4f);
-BENCHMARK_CAPTURE (parameterThroughTree, age, ParameterIds::age, 0.01f, 0.5f);
-
-BENCHMARK_CAPTURE (listenerDirectly, gain, ParameterIds::gain, -6.0f, 0.0f);
-BENCHMARK_CAPTURE (listenerDirectly, time, ParameterIds::time, 0.25f, 0.5f);
-BENCHMARK_CAPTURE (listenerDirectly, color, ParameterIds::color, 5.0f, 6.0f);
-BENCHMARK_CAPTURE (listenerDirectly, space, ParameterIds::space, 0.3f, 0.4f);
-BENCHMARK_CAPTURE (listenerDirectly, age, ParameterIds::age, 0.01f, 0.5f);

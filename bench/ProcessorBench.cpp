@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "engine/ParameterIds.h"
+#include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "engine/CustomSpace.h"
 #include "engine/EnvelopeTimes.h"
 #include "engine/OutputGain.h"
-#include "engine/ParameterIds.h"
+#include "engine/Parameters.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 

@@ -11,15 +11,10 @@ class VelmoraAudioProcessor;
 */
 namespace PresetFiles
 {
-    /** The largest file that load() reads; a state is a few hundred bytes. */
-    inline constexpr juce::int64 maximumFileSize = 16 * 1024 * 1024;
-
-    /** Writes the current state to `file`. The blob goes to a temporary file beside it first and
-        then replaces it in one step, so a failed save leaves any existing file as it was.
-        Returns false if nothing could be written. */
+    /** Writes the current state to `file`, replacing it only once the new one is complete (see
+        StateFile::write). Returns false if nothing could be written. */
     bool save (VelmoraAudioProcessor& processor, const juce::File& file);
 
-    /** Restores the state held in `file`. A file that is unreadable, too large or not a state
-        changes nothing. */
+    /** Restores the state held in `file`. A file that StateFile::read refuses changes nothing. */
     void load (VelmoraAudioProcessor& processor, const juce::File& file);
 }

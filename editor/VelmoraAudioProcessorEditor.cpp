@@ -1,7 +1,31 @@
 #include "VelmoraAudioProcessorEditor.h"
 #include "PresetFiles.h"
-#include "../engine/ParameterIds.h"
+#include "../engine/Parameters.h"
 #include "../engine/VelmoraAudioProcessor.h"
+
+namespace
+{
+    /** Where each knob sits, how it looks and what its label says. */
+    struct KnobLayout
+    {
+        const char* parameterID;
+        const char* skin;
+        juce::Rectangle<int> bounds;
+        juce::Slider::TextEntryBoxPosition textBox;
+        const char* labelText;
+        juce::Rectangle<int> labelBounds;
+        bool largeLabel;   // bold at 25 points, else the framework's default font
+    };
+
+    // The gain knob keeps a text box position, but with no width or height it takes no room.
+    const std::array<KnobLayout, 5> knobTable { {
+        { ParameterIds::gain,  "classic",  { 410, 420, 50, 50 },   juce::Slider::TextBoxBelow, "gain",  { 415, 405, 50, 20 },  false },
+        { ParameterIds::time,  "classic",  { 300, 420, 50, 50 },   juce::Slider::NoTextBox,    "time",  { 305, 405, 50, 20 },  false },
+        { ParameterIds::color, "skull",    { 60, 180, 150, 150 },  juce::Slider::NoTextBox,    "COLOR", { 90, 165, 100, 25 },  true },
+        { ParameterIds::space, "universe", { 305, 180, 150, 150 }, juce::Slider::NoTextBox,    "SPACE", { 335, 165, 100, 25 }, true },
+        { ParameterIds::age,   "delorean", { 550, 180, 150, 150 }, juce::Slider::NoTextBox,    "AGE",   { 600, 165, 100, 25 }, true },
+    } };
+}
 
 VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor& p, juce::AudioProcessorValueTreeState& vts)
     : juce::AudioProcessorEditor (p), audioProcessor (p), valueTreeState (vts)
@@ -9,63 +33,44 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
     setSize (760, 500);
     setResizable (false, false);
 
-    gainLookAndFeel.setSkin ("classic");
-    colorLookAndFeel.setSkin ("skull");
-    spaceLookAndFeel.setSkin ("universe");
-    ageLookAndFeel.setSkin ("delorean");
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto& layout = knobTable[i];
+        auto& knob = knobs[i];
 
-    // The gain knob keeps a text box position, but with no width or height it takes no room.
-    setUpKnob (gainSlider, gainAttachment, ParameterIds::gain, juce::Slider::TextBoxBelow, gainLookAndFeel);
-    setUpLabel (gainLabel, "gain", { 415, 405, 50, 20 }, false);
-    setUpKnob (timeSlider, timeAttachment, ParameterIds::time, juce::Slider::NoTextBox, gainLookAndFeel);
-    setUpLabel (timeLabel, "time", { 305, 405, 50, 20 }, false);
-    setUpKnob (colorSlider, colorAttachment, ParameterIds::color, juce::Slider::NoTextBox, colorLookAndFeel);
-    setUpLabel (colorLabel, "COLOR", { 90, 165, 100, 25 }, true);
-    setUpKnob (spaceSlider, spaceAttachment, ParameterIds::space, juce::Slider::NoTextBox, spaceLookAndFeel);
-    setUpLabel (spaceLabel, "SPACE", { 335, 165, 100, 25 }, true);
-    setUpKnob (ageSlider, ageAttachment, ParameterIds::age, juce::Slider::NoTextBox, ageLookAndFeel);
-    setUpLabel (ageLabel, "AGE", { 600, 165, 100, 25 }, true);
+        knob.look.setSkin (layout.skin);
+        knob.slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob.slider.setTextBoxStyle (layout.textBox, false, 0, 0);
+        knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (valueTreeState, layout.parameterID, knob.slider);
+        knob.slider.setLookAndFeel (&knob.look);
+        knob.slider.setBounds (layout.bounds);
+
+        knob.label.setColour (juce::Label::textColourId, juce::Colour (0xff000000));
+        knob.label.setText (layout.labelText, juce::dontSendNotification);
+
+        if (layout.largeLabel)
+            knob.label.setFont (juce::Font (25.0f, juce::Font::bold));
+
+        knob.label.setBounds (layout.labelBounds);
+    }
 
     saveButton = makeButton ("save");
     loadButton = makeButton ("load");
-
-    timeSlider.setBounds (300, 420, 50, 50);
-    gainSlider.setBounds (410, 420, 50, 50);
-    colorSlider.setBounds (60, 180, 150, 150);
-    spaceSlider.setBounds (305, 180, 150, 150);
-    ageSlider.setBounds (550, 180, 150, 150);
     saveButton->setBounds (330, 50, 50, 20);
     loadButton->setBounds (380, 50, 50, 20);
 
     // Back to front: the labels come last, so they lie over the top strip of their knobs.
-    for (juce::Component* child : std::initializer_list<juce::Component*> {
-             &gainSlider, &timeSlider, &colorSlider, &spaceSlider, &ageSlider, saveButton.get(), loadButton.get(),
-             &timeLabel, &gainLabel, &colorLabel, &spaceLabel, &ageLabel })
-        addAndMakeVisible (child);
+    for (auto& knob : knobs)
+        addAndMakeVisible (knob.slider);
+
+    addAndMakeVisible (saveButton.get());
+    addAndMakeVisible (loadButton.get());
+
+    for (auto& knob : knobs)
+        addAndMakeVisible (knob.label);
 }
 
 VelmoraAudioProcessorEditor::~VelmoraAudioProcessorEditor() = default;
-
-void VelmoraAudioProcessorEditor::setUpKnob (juce::Slider& slider, std::unique_ptr<Attachment>& attachment,
-                                             const char* parameterID, juce::Slider::TextEntryBoxPosition textBox,
-                                             myLookAndFeelV1& knobLook)
-{
-    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-    slider.setTextBoxStyle (textBox, false, 0, 0);
-    attachment = std::make_unique<Attachment> (valueTreeState, parameterID, slider);
-    slider.setLookAndFeel (&knobLook);
-}
-
-void VelmoraAudioProcessorEditor::setUpLabel (juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds, bool large)
-{
-    label.setColour (juce::Label::textColourId, juce::Colour (0xff000000));
-    label.setText (text, juce::dontSendNotification);
-
-    if (large)
-        label.setFont (juce::Font (25.0f, juce::Font::bold));
-
-    label.setBounds (bounds);
-}
 
 std::unique_ptr<juce::TextButton> VelmoraAudioProcessorEditor::makeButton (const juce::String& text)
 {

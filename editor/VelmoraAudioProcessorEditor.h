@@ -3,6 +3,7 @@
 #include "myLookAndFeelV1.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 
 class VelmoraAudioProcessor;
 
@@ -22,41 +23,23 @@ public:
     void buttonClicked (juce::Button* button) override;
 
 private:
-    using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    /** One knob with everything that belongs to it. The look-and-feel is declared before the
+        slider that uses it and the attachment after its slider, so that destruction never leaves
+        a slider or an attachment dangling. */
+    struct Knob
+    {
+        myLookAndFeelV1 look;
+        juce::Slider slider;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        juce::Label label;
+    };
 
-    void setUpKnob (juce::Slider& slider, std::unique_ptr<Attachment>& attachment, const char* parameterID,
-                    juce::Slider::TextEntryBoxPosition textBox, myLookAndFeelV1& knobLook);
-    static void setUpLabel (juce::Label& label, const juce::String& text, juce::Rectangle<int> bounds, bool large);
     std::unique_ptr<juce::TextButton> makeButton (const juce::String& text);
 
     VelmoraAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
 
-    // Each look-and-feel is declared before the sliders that use it, and each attachment after
-    // its slider, so that destruction never leaves a slider or an attachment dangling.
-    myLookAndFeelV1 gainLookAndFeel;
-    juce::Slider gainSlider;
-    std::unique_ptr<Attachment> gainAttachment;
-    juce::Label gainLabel;
-
-    juce::Slider timeSlider;
-    std::unique_ptr<Attachment> timeAttachment;
-    juce::Label timeLabel;
-
-    myLookAndFeelV1 colorLookAndFeel;
-    juce::Slider colorSlider;
-    std::unique_ptr<Attachment> colorAttachment;
-    juce::Label colorLabel;
-
-    myLookAndFeelV1 spaceLookAndFeel;
-    juce::Slider spaceSlider;
-    std::unique_ptr<Attachment> spaceAttachment;
-    juce::Label spaceLabel;
-
-    myLookAndFeelV1 ageLookAndFeel;
-    juce::Slider ageSlider;
-    std::unique_ptr<Attachment> ageAttachment;
-    juce::Label ageLabel;
+    std::array<Knob, 5> knobs;   // in the order of the knob table: gain, time, color, space, age
 
     std::unique_ptr<juce::TextButton> saveButton;
     std::unique_ptr<juce::TextButton> loadButton;

@@ -1,5 +1,5 @@
 #include "CustomAge.h"
-#include "ParameterIds.h"
+#include "Parameters.h"
 
 namespace
 {
@@ -15,7 +15,6 @@ namespace
 CustomAge::Settings CustomAge::Settings::forAge (float age, double rate) noexcept
 {
     Settings s;
-    s.sampleRate = rate;
     s.lowPassCutoff = 2000.0f + 18000.0f * juce::jlimit (0.0f, 1.0f, 1.0f - age);
     s.highPassCutoff = 20.0f + 480.0f * juce::jlimit (0.0f, 1.0f, age);
 
@@ -35,28 +34,22 @@ CustomAge::CustomAge()
     highPassFilter.state = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 
     parameterChanged (ParameterIds::age, 0.01f);
-    takeNewSettings();
+    takeNewAge();
 }
 
 void CustomAge::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParameterIds::age)
-        updateFilters (newValue);
-}
-
-void CustomAge::updateFilters (float age) noexcept
-{
-    // The age is stored before the rate is read, so that a prepare() running at the same time
-    // either sees this age or this design sees its new rate.
-    currentAge.store (age);
-    pendingSettings.publish (Settings::forAge (age, sampleRate.load()));
+        age.store (newValue);
 }
 
 void CustomAge::prepare (double newSampleRate, int samplesPerBlock, int numChannels)
 {
-    sampleRate.store (newSampleRate);
-    updateFilters (currentAge.load());
-    takeNewSettings();
+    sampleRate = newSampleRate;
+
+    // A new rate needs a new design even when the age has not moved.
+    age.takeIfChanged (currentAge);
+    design (currentAge);
 
     preparedChannels = juce::jmax (0, numChannels);
     const juce::dsp::ProcessSpec spec { newSampleRate, (juce::uint32) juce::jmax (0, samplesPerBlock), (juce::uint32) preparedChannels };
@@ -66,17 +59,15 @@ void CustomAge::prepare (double newSampleRate, int samplesPerBlock, int numChann
     highPassFilter.reset();
 }
 
-void CustomAge::takeNewSettings() noexcept
+void CustomAge::takeNewAge() noexcept
 {
-    Settings s;
+    if (age.takeIfChanged (currentAge))
+        design (currentAge);
+}
 
-    if (! pendingSettings.receive (s))
-        return;
-
-    // A design for an earlier rate, finished after prepare() made a newer one, is dropped.
-    if (s.sampleRate != sampleRate.load())
-        return;
-
+void CustomAge::design (float newAge) noexcept
+{
+    const auto s = Settings::forAge (newAge, sampleRate);
     noiseAmount = s.noiseAmount;
     copyInto (*lowPassFilter.state, s.lowPass);
     copyInto (*highPassFilter.state, s.highPass);
@@ -84,7 +75,7 @@ void CustomAge::takeNewSettings() noexcept
 
 void CustomAge::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    takeNewSettings();
+    takeNewAge();
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     const auto numSamples = buffer.getNumSamples();

@@ -1,27 +1,26 @@
 #pragma once
 
 #include "BiquadDesign.h"
-#include "RealtimeHandover.h"
+#include "LatestValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
-#include <atomic>
 
 /**
     The Age stage: a little white noise, then a low-pass and a high-pass filter, all driven by
     "age". As age grows the noise gets louder, the low-pass falls from 19820 Hz to 2000 Hz and the
     high-pass rises from 24.8 Hz to 500 Hz. The stage is never bypassed.
 
-    Listeners design the filters as plain numbers for the prepared sample rate; the audio thread
-    copies the newest set into the filters' shared coefficient objects at the start of a block, so
-    no coefficient object is ever allocated or released while it is in use.
+    The listener only stores the newest age. At the start of a block (and in prepare) the audio
+    thread designs the filters for it as plain numbers and copies them into the filters' shared
+    coefficient objects, so no coefficient object is ever allocated or released while in use.
 */
 class CustomAge : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
+    /** Everything that one age stands for at one sample rate. */
     struct Settings
     {
-        double sampleRate = 48000.0;        // the rate the coefficients were designed for
         float lowPassCutoff = 19820.0f;     // nominal cutoffs, before keeping them below half the rate
         float highPassCutoff = 24.8f;
         float noiseAmount = 0.0f;
@@ -45,22 +44,20 @@ public:
     /** Makes the noise repeatable. Not concurrently with process(). */
     void setNoiseSeed (juce::int64 seed) noexcept   { random.setSeed (seed); }
 
-    Settings getSettings() const noexcept   { return pendingSettings.peekLatest(); }
-
 private:
     using Filter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
-    void takeNewSettings() noexcept;
-    void updateFilters (float age) noexcept;
+    void takeNewAge() noexcept;
+    void design (float age) noexcept;
 
     Filter lowPassFilter;
-    std::atomic<double> sampleRate { 48000.0 };
-    std::atomic<float> currentAge { 0.01f };
+    double sampleRate = 48000.0;
     Filter highPassFilter;
     juce::Random random;
-    float noiseAmount = 0.0f;             // audio thread
+    float noiseAmount = 0.0f;
+    float currentAge = 0.01f;    // the age the filters are designed for
     int preparedChannels = 0;
-    RealtimeHandover<Settings> pendingSettings;
+    LatestValue age { 0.01f };
 
     JUCE_DECLARE_NON_COPYABLE (CustomAge)
 };

@@ -1,5 +1,5 @@
 #include "CustomColor.h"
-#include "ParameterIds.h"
+#include "Parameters.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "CustomSpace.h"
-#include "ParameterIds.h"
+#include "Parameters.h"
 
 CustomSpace::Settings CustomSpace::Settings::forSpace (float x) noexcept
 {
@@ -18,13 +18,13 @@ CustomSpace::CustomSpace()
 {
     mixer.setWetMixProportion (0.0f);
     parameterChanged (ParameterIds::space, 0.0f);
-    takeNewSettings();
+    takeNewSpace();
 }
 
 void CustomSpace::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParameterIds::space)
-        pendingSettings.publish (Settings::forSpace (newValue));
+        space.store (newValue);
 
     spaceValue.store (newValue);
 }
@@ -36,7 +36,7 @@ int CustomSpace::delayLengthFor (double sampleRate) noexcept
 
 void CustomSpace::prepare (double sampleRate, int samplesPerBlock, int numChannels)
 {
-    takeNewSettings();
+    takeNewSpace();
 
     preparedChannels = juce::jmax (0, numChannels);
     preparedBlockSize = juce::jmax (0, samplesPerBlock);
@@ -56,13 +56,14 @@ void CustomSpace::prepare (double sampleRate, int samplesPerBlock, int numChanne
     readIndex = (writeIndex + delayLength) % delayLength;
 }
 
-void CustomSpace::takeNewSettings() noexcept
+void CustomSpace::takeNewSpace() noexcept
 {
-    Settings s;
+    float x = 0.0f;
 
-    if (! pendingSettings.receive (s))
+    if (! space.takeIfChanged (x))
         return;
 
+    const auto s = Settings::forSpace (x);
     mixer.setWetMixProportion (s.wetProportion);
     feedback = s.feedback;
     delayGain = s.delayGain;
@@ -74,7 +75,7 @@ void CustomSpace::takeNewSettings() noexcept
 
 void CustomSpace::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    takeNewSettings();
+    takeNewSpace();
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     const auto numSamples = buffer.getNumSamples();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RealtimeHandover.h"
+#include "LatestValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -10,11 +10,14 @@
     The Space stage: a half-second feedback delay and a reverb behind a dry/wet blend, all driven
     by "space". At 0 the stage passes its input; as it grows the echo gets louder and feeds back
     more. The reverb takes the settings computed from "space" only when the stage is prepared.
+
+    The listener only stores the newest value; the audio thread derives the settings from it at
+    the start of its next block (and in prepare), so they always change as one set.
 */
 class CustomSpace : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    /** Everything that one "space" value stands for, handed to the audio thread as one set. */
+    /** Everything that one "space" value stands for. */
     struct Settings
     {
         float wetProportion = 0.0f;
@@ -39,17 +42,11 @@ public:
     /** Audio thread: in place on at most the prepared number of channels. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    Settings getSettings() const noexcept                          { return pendingSettings.peekLatest(); }
-    /** The settings the reverb runs with: those of the last prepare. */
-    const juce::Reverb::Parameters& getActiveReverbParameters() const   { return reverb.getParameters(); }
-    int getDelayLength() const noexcept                            { return delayLength; }
-    int getWritePosition() const noexcept                          { return writeIndex; }
-
     /** The number of samples of the half-second line at a sample rate. */
     static int delayLengthFor (double sampleRate) noexcept;
 
 private:
-    void takeNewSettings() noexcept;
+    void takeNewSpace() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
     void processDelay (juce::dsp::AudioBlock<float>& block) noexcept;
 
@@ -65,8 +62,8 @@ private:
     int writeIndex = 0;
     int preparedChannels = 0;
     int preparedBlockSize = 0;
-    std::atomic<float> spaceValue { 0.0f };
-    RealtimeHandover<Settings> pendingSettings;
+    LatestValue space { 0.0f };
+    std::atomic<float> spaceValue { 0.0f };   // the last value of any ID: turns the reverb on when not 0
 
     JUCE_DECLARE_NON_COPYABLE (CustomSpace)
 };

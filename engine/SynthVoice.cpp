@@ -19,8 +19,6 @@ bool SynthVoice::canPlaySound (juce::SynthesiserSound* sound)
 
 void SynthVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
 {
-    takeNewEnvelopeParameters();
-
     // Without the force flag the oscillator glides from its current frequency to the new one.
     oscillator.setFrequency ((float) juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber));
     envelope.noteOn();
@@ -28,7 +26,6 @@ void SynthVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, 
 
 void SynthVoice::stopNote (float, bool allowTailOff)
 {
-    takeNewEnvelopeParameters();
     envelope.noteOff();
 
     if (! allowTailOff || ! envelope.isActive())
@@ -43,8 +40,6 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int st
 {
     if (! isVoiceActive())
         return;
-
-    takeNewEnvelopeParameters();
 
     // Every output channel receives the same signal, so it is computed once, in channel 0 of the
     // work buffer. Requests longer than the prepared block are rendered in pieces; channels beyond
@@ -82,9 +77,8 @@ void SynthVoice::prepare (double sampleRate, int samplesPerBlock)
     if (sampleRate <= 0.0 || samplesPerBlock <= 0)
         return;
 
-    // The rates are recomputed for the new rate, from the newest parameters.
+    // The rates are recomputed for the new rate.
     envelope.setSampleRate (sampleRate);
-    pendingEnvelope.receive (envelopeParameters);
     envelope.setParameters (envelopeParameters);
 
     oscillator.prepare ({ sampleRate, (juce::uint32) samplesPerBlock, 1 });
@@ -93,11 +87,6 @@ void SynthVoice::prepare (double sampleRate, int samplesPerBlock)
 
 void SynthVoice::setEnvelopeParameters (float attack, float decay, float sustain, float release) noexcept
 {
-    pendingEnvelope.publish ({ attack, decay, sustain, release });
-}
-
-void SynthVoice::takeNewEnvelopeParameters() noexcept
-{
-    if (pendingEnvelope.receive (envelopeParameters))
-        envelope.setParameters (envelopeParameters);
+    envelopeParameters = { attack, decay, sustain, release };
+    envelope.setParameters (envelopeParameters);
 }

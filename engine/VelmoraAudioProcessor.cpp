@@ -1,5 +1,7 @@
 #include "VelmoraAudioProcessor.h"
-#include "ParameterIds.h"
+#include "EnvelopeTimes.h"
+#include "FiniteParameter.h"
+#include "Parameters.h"
 #include "StateBlob.h"
 #include "SynthSound.h"
 #include "SynthVoice.h"
@@ -26,19 +28,18 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
 
     parameterChanged (ParameterIds::gain, 0.0f);
     parameterChanged (ParameterIds::time, 0.01f);
+    takeNewTime();
 }
 
 VelmoraAudioProcessor::~VelmoraAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout VelmoraAudioProcessor::createParameterLayout()
 {
-    // (ID, name, minimum, maximum, default): a linear range on a 0.01 grid.
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterIds::gain, "Output Gain", -70.0f, 12.0f, 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterIds::time, "Time", 0.01f, 1.0f, 0.01f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterIds::color, "Color", 1.0f, 20.0f, 1.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterIds::space, "Space", 0.0f, 1.0f, 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (ParameterIds::age, "Age", 0.01f, 1.0f, 0.01f));
+
+    for (const auto& row : parameterTable)
+        layout.add (std::make_unique<FiniteParameter> (row));
+
     return layout;
 }
 
@@ -52,6 +53,7 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     const auto numChannels = getTotalNumOutputChannels();
 
     synth.setCurrentPlaybackSampleRate (sampleRate);
+    takeNewTime();
 
     for (auto* voice : voices)
         voice->prepare (sampleRate, samplesPerBlock);
@@ -76,25 +78,27 @@ bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+    takeNewTime();
 
     const auto numSamples = buffer.getNumSamples();
     buffer.clear();
 
-    // Only the prepared channels are rendered, in pieces no longer than the prepared block, so that
-    // no voice or stage works past the buffers it sized. A block before any prepare stays silent.
+    // Only the prepared channels are rendered. A block before any prepare stays silent.
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
 
     if (numChannels <= 0 || preparedBlockSize <= 0)
         return;
 
+    // The voices render the whole block in one call, so that each event is handled once and at its
+    // own sample (the voices cut long requests to their buffers themselves); a block of no samples
+    // still hands its events over, so its notes start. The stages run in pieces no longer than the
+    // prepared block, so that none works past the buffers it sized.
     juce::AudioBuffer<float> output (buffer.getArrayOfWritePointers(), numChannels, numSamples);
-    const auto& midi = queuedNotes.mergeWith (midiMessages, numSamples);
+    synth.renderNextBlock (output, queuedNotes.mergeWith (midiMessages, numSamples), 0, numSamples);
 
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
         const auto length = juce::jmin (preparedBlockSize, numSamples - start);
-        synth.renderNextBlock (output, midi, start, length);
-
         juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), numChannels, start, length);
         colorStage.process (piece);
         spaceStage.process (piece);
@@ -135,10 +139,12 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
         return;
 
-    // A parameter that the stored state does not mention keeps the value it has.
+    // A parameter whose value is missing or not a finite number goes to its default; one that
+    // the stored state does not mention keeps the value it has.
     for (auto* parameter : getParameters())
         if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            StateBlob::addMissingParameter (*xml, withId->getParameterID(), withId->convertFrom0to1 (withId->getValue()));
+            StateBlob::completeParameter (*xml, withId->getParameterID(), withId->convertFrom0to1 (withId->getValue()),
+                                          withId->convertFrom0to1 (withId->getDefaultValue()));
 
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
 }
@@ -149,22 +155,20 @@ void VelmoraAudioProcessor::parameterChanged (const juce::String& parameterID, f
         outputGain.setLevelDecibels (newValue);
 
     if (parameterID == ParameterIds::time)
-    {
-        // The parameter's grid arithmetic in single precision delivers 0.50 as 0.49999997 and 1.00
-        // as 0.99999994; back on the exact grid, 0.50 takes the slow envelope and 1.00 a sustain of 0.
-        const auto onGrid = (float) (std::round ((double) newValue * 100.0) / 100.0);
-        const auto e = EnvelopeTimes::fromTime (onGrid);
-        attackTime.store (e.attack);
-        decayTime.store (e.decay);
-        sustainLevel.store (e.sustain);
-        releaseTime.store (e.release);
-
-        for (auto* voice : voices)
-            voice->setEnvelopeParameters (e.attack, e.decay, e.sustain, e.release);
-    }
+        time.store (newValue);
 }
 
-EnvelopeTimes VelmoraAudioProcessor::getEnvelopeTimes() const noexcept
+void VelmoraAudioProcessor::takeNewTime() noexcept
 {
-    return { attackTime.load(), decayTime.load(), sustainLevel.load(), releaseTime.load() };
+    float x = 0.0f;
+
+    if (! time.takeIfChanged (x))
+        return;
+
+    // The parameter's grid arithmetic in single precision delivers 0.50 as 0.49999997 and 1.00
+    // as 0.99999994; back on the exact grid, 0.50 takes the slow envelope and 1.00 a sustain of 0.
+    const auto e = EnvelopeTimes::fromTime ((float) (std::round ((double) x * 100.0) / 100.0));
+
+    for (auto* voice : voices)
+        voice->setEnvelopeParameters (e.attack, e.decay, e.sustain, e.release);
 }

@@ -3,14 +3,13 @@
 #include "CustomAge.h"
 #include "CustomColor.h"
 #include "CustomSpace.h"
-#include "EnvelopeTimes.h"
+#include "LatestValue.h"
 #include "OutputGain.h"
 #include "QueuedNoteInput.h"
 #include "RealtimeSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
-#include <atomic>
 
 class SynthVoice;
 
@@ -19,8 +18,8 @@ class SynthVoice;
     output gain, and the state that the host, the settings file and the preset files store.
 
     processBlock allocates nothing, takes no lock of its own and never waits. Parameter listeners
-    may run on any thread, the audio thread included; each publishes its derived values so that the
-    audio thread picks up a complete set at the start of its next block.
+    may run on any thread, the audio thread included; each only stores its parameter's newest
+    value, and the audio thread derives what it needs from it at the start of its next block.
 */
 class VelmoraAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener
@@ -59,17 +58,11 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    /** The envelope derived from the newest "time" value. */
-    EnvelopeTimes getEnvelopeTimes() const noexcept;
-
     /** Makes the Age stage's noise repeatable (offline rendering). Not while processing. */
     void setNoiseSeed (juce::int64 seed) noexcept   { ageStage.setNoiseSeed (seed); }
 
-    juce::Synthesiser& getSynth() noexcept          { return synth; }
-    const OutputGain& getOutputGain() const noexcept { return outputGain; }
-    const CustomSpace& getSpaceStage() const noexcept { return spaceStage; }
-    const CustomAge& getAgeStage() const noexcept   { return ageStage; }
-    const CustomColor& getColorStage() const noexcept { return colorStage; }
+    /** The synthesiser, to see which voices sound. Not while processing. */
+    const juce::Synthesiser& getSynth() const noexcept   { return synth; }
 
     /** Notes from the computer keyboard (the standalone only): pushed on the message thread,
         merged into the MIDI of the next block. */
@@ -88,19 +81,18 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
+    void takeNewTime() noexcept;
+
     OutputGain outputGain;
     CustomSpace spaceStage;
     CustomColor colorStage;
     CustomAge ageStage;
 
-    // Written by the "time" listener on whichever thread moves it; read only off the audio path.
-    std::atomic<float> attackTime { 0.005f };
-    std::atomic<float> decayTime { 0.03f };
-    std::atomic<float> sustainLevel { 0.02f };
-    std::atomic<float> releaseTime { 0.05333333f };
+    // The newest "time"; the voices get the envelope it stands for at the start of a block.
+    LatestValue time { 0.01f };
 
-    // The voices, owned by the synthesiser; kept here so that a listener can reach them without
-    // taking the synthesiser's lock.
+    // The voices, owned by the synthesiser; kept here so that the audio thread can reach them
+    // without taking the synthesiser's lock.
     std::array<SynthVoice*, numVoices> voices {};
 
     int preparedBlockSize = 0;

@@ -2,7 +2,6 @@
 
 /**
     Makes every way in which the system asks the application to end lead to a normal quit, which
-    stores the processor's state. Called once the framework has started, before the main window
-    is created.
+    stores the processor's state. Called once the framework has started.
 */
 void routeShutdownRequestsToQuit();

@@ -43,8 +43,28 @@ namespace
     enum class QuitMethod
     {
         interrupt,     // SIGINT, as a Ctrl-C in the terminal sends
+        terminate,     // SIGTERM, as a logout or `kill` sends
+        hangUp,        // SIGHUP, as a closed terminal sends
         closeButton    // a click on the title bar's close button
     };
+
+    int signalFor (QuitMethod method)
+    {
+        return method == QuitMethod::interrupt ? SIGINT : method == QuitMethod::terminate ? SIGTERM : SIGHUP;
+    }
+
+    const char* nameOf (QuitMethod method)
+    {
+        switch (method)
+        {
+            case QuitMethod::interrupt:   return "Interrupt";
+            case QuitMethod::terminate:   return "Terminate";
+            case QuitMethod::hangUp:      return "HangUp";
+            case QuitMethod::closeButton: return "CloseButton";
+        }
+
+        return "";
+    }
 
     /**
         The parts of the application's window, worked out from its outer size the way the
@@ -130,7 +150,7 @@ protected:
     {
         ASSERT_TRUE (applicationBinary.existsAsFile()) << "no application at " << applicationBinary.getFullPathName();
 
-        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-e2e-", "", false);
+        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-e2e-" + juce::Uuid().toString());
         ASSERT_TRUE (workFolder.createDirectory());
         home = workFolder.getChildFile ("home");
         ASSERT_TRUE (home.createDirectory());
@@ -180,14 +200,15 @@ protected:
     {
         ASSERT_TRUE (application != nullptr && application->isRunning()) << "the application is not running";
 
-        if (method == QuitMethod::interrupt)
-            application->sendSignal (SIGINT);
-        else
+        if (method == QuitMethod::closeButton)
             ASSERT_TRUE (display->click (layout.closeButtonCentre()));
+        else
+            application->sendSignal (signalFor (method));
 
         const auto status = application->waitForExit (quitTimeoutMs);
         ASSERT_TRUE (status.has_value()) << "the application was still running " << quitTimeoutMs << " ms after "
-                                         << (method == QuitMethod::interrupt ? "SIGINT" : "a click at " + layout.closeButtonCentre().toString())
+                                         << (method == QuitMethod::closeButton ? "a click at " + layout.closeButtonCentre().toString()
+                                                                               : juce::String ("signal ") + juce::String (signalFor (method)))
                                          << ". Its output:\n" << application->readOutput();
         EXPECT_TRUE (status->isCleanExit()) << "the application ended with " << status->describe()
                                             << ". Its output:\n" << application->readOutput();
@@ -383,11 +404,8 @@ TEST_P (QuitTest, DraggingTheColorKnobUpIsStoredAndRestored)
 }
 
 INSTANTIATE_TEST_SUITE_P (QuitMethods, QuitTest,
-                          ::testing::Values (QuitMethod::interrupt, QuitMethod::closeButton),
-                          [] (const ::testing::TestParamInfo<QuitMethod>& row)
-                          {
-                              return row.param == QuitMethod::interrupt ? "Interrupt" : "CloseButton";
-                          });
+                          ::testing::Values (QuitMethod::interrupt, QuitMethod::terminate, QuitMethod::hangUp, QuitMethod::closeButton),
+                          [] (const ::testing::TestParamInfo<QuitMethod>& row) { return std::string (nameOf (row.param)); });
 
 //==============================================================================
 TEST_F (StandaloneAppTest, WindowShowsTheEditorAsDrawnOffScreen)
@@ -403,7 +421,7 @@ TEST_F (StandaloneAppTest, StoredStateIsRestoredShownAndStoredBack)
         { "age", 0.4 }, { "color", 5.5 }, { "gain", -6.0 }, { "space", 0.25 }, { "time", 0.3 }
     };
     const auto blob = StoredState::encode (state);
-    ASSERT_TRUE (StoredState::writeSettings (settingsFile(), blob));
+    ASSERT_TRUE (StoredState::writeSettings (settingsFile(), blob.toBase64Encoding()));
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
     ASSERT_NO_FATAL_FAILURE (expectEditorShows (blob, "restored state"));
@@ -420,5 +438,45 @@ TEST_F (StandaloneAppTest, StoredStateIsRestoredShownAndStoredBack)
         const auto* actual = find (stored, expected.id);
         ASSERT_NE (actual, nullptr) << listed (stored);
         EXPECT_NEAR (actual->value, expected.value, valueTolerance);
+    }
+}
+
+TEST_F (StandaloneAppTest, AnyStoredStateLetsTheApplicationStartAndQuit)
+{
+    // A stored state that the framework's decoder cannot allocate (it aborted the program at
+    // every start), one with a value that is not a number (it reached the sound engine), one
+    // with an entity declaration (it was expanded): the application starts, quits, and stores a
+    // state with every value a number, the unusable parts at their defaults.
+    const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
+    const struct { const char* name; juce::String stored; std::vector<Parameter> expected; } rows[] = {
+        { "negative size", "-1.AB", defaultState },
+        { "value not a number",
+          StoredState::blobAround (header + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
+                                            "<PARAM id=\"gain\" value=\"-6.0\"/><PARAM id=\"space\" value=\"inf\"/>"
+                                            "<PARAM id=\"time\" value=\"0.3\"/></APVTS>").toBase64Encoding(),
+          { { "age", 0.5 }, { "color", 1.0 }, { "gain", -6.0 }, { "space", 0.0 }, { "time", 0.3 } } },
+        { "entity declaration",
+          StoredState::blobAround (header + "<!DOCTYPE APVTS [<!ENTITY g \"-6.0\">]><APVTS><PARAM id=\"gain\" value=\"&g;\"/></APVTS>").toBase64Encoding(),
+          defaultState },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (StoredState::writeSettings (settingsFile(), row.stored));
+
+        ASSERT_NO_FATAL_FAILURE (startApplication());
+        ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+
+        std::vector<Parameter> stored;
+        ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
+
+        for (const auto& expected : row.expected)
+        {
+            SCOPED_TRACE (expected.id);
+            const auto* actual = find (stored, expected.id);
+            ASSERT_NE (actual, nullptr) << listed (stored);
+            EXPECT_NEAR (actual->value, expected.value, valueTolerance);
+        }
     }
 }

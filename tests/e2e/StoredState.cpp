@@ -139,12 +139,22 @@ namespace StoredState
         return blob;
     }
 
-    bool writeSettings (const juce::File& settingsFile, const juce::MemoryBlock& blob)
+    juce::MemoryBlock blobAround (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    }
+
+    bool writeSettings (const juce::File& settingsFile, const juce::String& storedState)
     {
         juce::XmlElement properties ("PROPERTIES");
         auto* value = properties.createNewChildElement ("VALUE");
         value->setAttribute ("name", "filterState");
-        value->setAttribute ("val", blob.toBase64Encoding());
+        value->setAttribute ("val", storedState);
 
         return settingsFile.getParentDirectory().createDirectory() && properties.writeTo (settingsFile);
     }

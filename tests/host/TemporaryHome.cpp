@@ -6,7 +6,7 @@
 
 TemporaryHome::TemporaryHome()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("velmora-host-home", {}, false)),
+                  .getChildFile ("velmora-host-home-" + juce::Uuid().toString())),
       previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
 {
     const auto bundle = builtLv2Bundle();

@@ -6,10 +6,61 @@
 
 namespace
 {
-    Expected<MidiSchedule> schedule (const juce::MemoryBlock& bytes, double sampleRate)
+    Expected<MidiSchedule> schedule (const juce::MemoryBlock& bytes, double sampleRate, const MidiSchedule::StopRequest& stop = {})
     {
         juce::MemoryInputStream stream (bytes, false);
-        return MidiSchedule::read (stream, sampleRate);
+        return MidiSchedule::read (stream, sampleRate, stop);
+    }
+
+    /** The events as the framework's own reader and conversion to seconds place them, merged
+        as the schedule merges them: by sample, note-offs first on a sample, in file order. */
+    std::vector<ScheduledEvent> frameworkSchedule (const juce::MemoryBlock& bytes, double sampleRate)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        juce::MidiFile file;
+        EXPECT_TRUE (file.readFrom (stream, false));
+        file.convertTimestampTicksToSeconds();
+        std::vector<ScheduledEvent> events;
+
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (const auto* holder : *file.getTrack (t))
+                if (! holder->message.isMetaEvent())
+                    events.push_back ({ juce::jmax<juce::int64> (0, std::llround (holder->message.getTimeStamp() * sampleRate)), holder->message });
+
+        std::stable_sort (events.begin(), events.end(), [] (const ScheduledEvent& a, const ScheduledEvent& b)
+        {
+            return a.sample != b.sample ? a.sample < b.sample : (a.message.isNoteOff() && ! b.message.isNoteOff());
+        });
+
+        return events;
+    }
+
+    /** A format 1 file of random tracks: notes, controllers, tempo changes and time signatures,
+        many of them on the same ticks. */
+    juce::MemoryBlock randomFile (int seed)
+    {
+        juce::Random random (seed);
+        std::vector<Track> tracks ((size_t) random.nextInt ({ 1, 5 }));
+
+        for (auto& track : tracks)
+        {
+            for (int i = 0, tick = 0; i < 300; ++i)
+            {
+                tick += random.nextInt (4) == 0 ? 0 : random.nextInt (200);
+                const auto kind = random.nextInt (10);
+
+                if (kind == 0)
+                    track.push_back (tempoAt (tick, random.nextInt ({ 100000, 2000000 })));
+                else if (kind == 1)
+                    track.push_back ({ tick, { 0xff, 0x58, 0x04, 3, 2, 24, 8 } });
+                else if (kind == 2)
+                    track.push_back ({ tick, { 0xb0, 7, (juce::uint8) random.nextInt (128) } });
+                else
+                    track.push_back ((kind % 2 == 0 ? noteOnAt : noteOffAt) (tick, 40 + random.nextInt (40), 1 + random.nextInt (3)));
+            }
+        }
+
+        return midiFileBytes (1, random.nextBool() ? 480 : 96, tracks);
     }
 
     std::vector<juce::int64> samplesOf (const MidiSchedule& s)
@@ -139,7 +190,7 @@ TEST (MidiSchedule, BlocksDeliverEveryEventOnceAtItsOffset)
         for (juce::int64 start = 0; start <= s.getLastEventSample(); start += blockSize)
         {
             juce::MidiBuffer midi;
-            s.addEventsForBlock (midi, start, blockSize);
+            s.addEvents (midi, s.firstEventFrom (start), s.firstEventFrom (start + blockSize), start);
 
             for (const auto metadata : midi)
             {
@@ -156,6 +207,84 @@ TEST (MidiSchedule, BlocksDeliverEveryEventOnceAtItsOffset)
         for (size_t i = 0; i < notes.size(); ++i)
             EXPECT_EQ (notes[i], s.getEvents()[i].message.getNoteNumber());
     }
+}
+
+TEST (MidiSchedule, EveryEventLandsWhereTheFrameworksConversionPutsIt)
+{
+    // Tempo changes on several tracks, time signatures between them, events on the same ticks:
+    // the same samples, messages and order as the framework's reader and conversion give.
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> files {
+        { "tempo map",   midiFileBytes (1, 480, { { tempoAt (0, 500000), tempoAt (960, 1000000), tempoAt (960, 400000) },
+                                                  { noteOnAt (0, 60), noteOnAt (960, 61), noteOffAt (960, 60), noteOnAt (1000, 62) } }) },
+        { "SMPTE",       midiFileBytes (0, ((-30 & 0xff) << 8) | 80, { { tempoAt (0, 1000000), noteOnAt (0, 60), noteOffAt (4321, 60) } }) },
+    };
+
+    for (int seed = 1; seed <= 20; ++seed)
+        files.push_back ({ "random " + juce::String (seed), randomFile (seed) });
+
+    for (const auto& [name, bytes] : files)
+    {
+        for (const auto rate : { 48000.0, 44100.0 })
+        {
+            SCOPED_TRACE (name + " at " + juce::String (rate));
+            const auto result = schedule (bytes, rate);
+            ASSERT_TRUE (result.hasValue()) << result.error().message;
+            const auto expected = frameworkSchedule (bytes, rate);
+            const auto& actual = result.value().getEvents();
+            ASSERT_EQ (actual.size(), expected.size());
+
+            for (size_t i = 0; i < actual.size(); ++i)
+            {
+                ASSERT_EQ (actual[i].sample, expected[i].sample) << i;
+                ASSERT_TRUE (actual[i].message.getDescription() == expected[i].message.getDescription()) << i;
+            }
+        }
+    }
+}
+
+TEST (MidiSchedule, ReadingAsksToStopEveryFewThousandEventsAndStopsWhenAsked)
+{
+    // 100000 notes at one instant: reading and placing them asks again and again, and gives up
+    // at the first yes, with the interrupted code.
+    Track track;
+
+    for (int i = 0; i < 100000; ++i)
+        track.push_back ((i % 2 == 0 ? noteOnAt : noteOffAt) (100, 60 + i % 12, 1));
+
+    const auto bytes = midiFileBytes (0, 480, { track });
+    size_t questions = 0;
+    const auto finished = schedule (bytes, 48000.0, [&questions] { ++questions; return false; });
+    ASSERT_TRUE (finished.hasValue());
+    EXPECT_EQ (finished.value().getEvents().size(), 100000u);
+    EXPECT_GE (questions, 2 * 100000 / MidiSchedule::eventsBetweenStopChecks);
+
+    questions = 0;
+    const auto stopped = schedule (bytes, 48000.0, [&questions] { return ++questions == 3; });
+    ASSERT_FALSE (stopped.hasValue());
+    EXPECT_EQ (stopped.error().code, ExitCode::interrupted);
+    EXPECT_EQ (questions, 3u);
+}
+
+TEST (MidiSchedule, AbsurdTempoAndDeltaTimesGiveAHugeLengthAndNoOverflow)
+{
+    // One tick per quarter at 16.8 s a quarter, then 6000 notes each 2^28 - 1 ticks after the
+    // one before: 4.5 billion seconds apart, far more samples in the end than 64 bits count.
+    juce::MemoryOutputStream body;
+    body.write ("\x00\xff\x51\x03\xff\xff\xff", 7);
+
+    for (int i = 0; i < 6000; ++i)
+        body.write ("\xff\xff\xff\x7f\x90\x3c\x40", 7);
+
+    body.write ("\x00\xff\x2f\x00", 4);
+    juce::MemoryOutputStream file;
+    file.write ("MThd\0\0\0\x06\0\0\0\x01\0\x01" "MTrk", 18);
+    file.writeIntBigEndian ((int) body.getDataSize());
+    file.write (body.getData(), body.getDataSize());
+
+    const auto result = schedule (file.getMemoryBlock(), 384000.0);
+    ASSERT_TRUE (result.hasValue()) << result.error().message;
+    EXPECT_NEAR (result.value().getLastEventSeconds(), 6000.0 * 0x0fffffff * 16.777215, 1.0e9);
+    EXPECT_EQ (result.value().getLastEventSample(), std::numeric_limits<juce::int64>::max());
 }
 
 TEST (MidiSchedule, CorruptFilesAreRefusedWithCodeFour)

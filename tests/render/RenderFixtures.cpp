@@ -90,7 +90,7 @@ TrackEvent textAt (int tick, const char* text)
 }
 
 ScratchFolder::ScratchFolder()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-render-test", ""))
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-render-test-" + juce::Uuid().toString()))
 {
     root.createDirectory();
 }

@@ -4,7 +4,6 @@
 
 namespace
 {
-    const juce::StringArray knownIds { "gain", "time", "color", "space", "age" };
     const juce::File workingDirectory ("/work/here");
 
     Expected<RenderOptions> parse (std::initializer_list<const char*> arguments)
@@ -14,7 +13,7 @@ namespace
         for (const auto* argument : arguments)
             list.add (argument);
 
-        return RenderOptions::parse (list, knownIds, workingDirectory);
+        return RenderOptions::parse (list, workingDirectory);
     }
 }
 
@@ -32,6 +31,7 @@ TEST (RenderOptions, DefaultsWithOnlyTheInputAndOutput)
     EXPECT_EQ (o.blockSize, 512);
     EXPECT_EQ (o.numChannels, 2);
     EXPECT_DOUBLE_EQ (o.tailSeconds, 2.0);
+    EXPECT_DOUBLE_EQ (o.maximumLengthSeconds, 86400.0);
     EXPECT_FALSE (o.seed.has_value());
     EXPECT_FALSE (o.quiet);
     EXPECT_FALSE (o.showHelp);
@@ -44,9 +44,9 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
         SCOPED_TRACE (inlineValues ? "--name=value" : "--name value");
         const auto result = inlineValues
             ? parse ({ "--out=/abs/out.wav", "--state=preset.vst", "--set=gain=-6", "--rate=44100", "--block=64",
-                       "--mono", "--tail=0.5", "--seed=-42", "--quiet", "in.mid" })
+                       "--mono", "--tail=0.5", "--max-length=60.5", "--seed=-42", "--quiet", "in.mid" })
             : parse ({ "-o", "/abs/out.wav", "--state", "preset.vst", "--set", "gain=-6", "--rate", "44100", "--block", "64",
-                       "--mono", "--tail", "0.5", "--seed", "-42", "-q", "in.mid" });
+                       "--mono", "--tail", "0.5", "--max-length", "60.5", "--seed", "-42", "-q", "in.mid" });
         ASSERT_TRUE (result.hasValue()) << result.error().message;
         const auto& o = result.value();
 
@@ -60,6 +60,7 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
         EXPECT_EQ (o.blockSize, 64);
         EXPECT_EQ (o.numChannels, 1);
         EXPECT_DOUBLE_EQ (o.tailSeconds, 0.5);
+        EXPECT_DOUBLE_EQ (o.maximumLengthSeconds, 60.5);
         ASSERT_TRUE (o.seed.has_value());
         EXPECT_EQ (*o.seed, -42);
         EXPECT_TRUE (o.quiet);
@@ -105,7 +106,7 @@ TEST (RenderOptions, RangeLimitsAreAccepted)
             arguments.add (extra);
 
         SCOPED_TRACE (arguments.joinIntoString (" "));
-        const auto result = RenderOptions::parse (arguments, knownIds, workingDirectory);
+        const auto result = RenderOptions::parse (arguments, workingDirectory);
         ASSERT_TRUE (result.hasValue()) << result.error().message;
         EXPECT_EQ (result.value().sampleRate, row.rate);
         EXPECT_EQ (result.value().blockSize, row.block);
@@ -120,7 +121,7 @@ TEST (RenderOptions, HelpWinsOverWhatFollows)
                                    juce::StringArray { "--out", "o.wav", "--help", "in.mid", "extra.mid" } })
     {
         SCOPED_TRACE (arguments.joinIntoString (" "));
-        const auto result = RenderOptions::parse (arguments, knownIds, workingDirectory);
+        const auto result = RenderOptions::parse (arguments, workingDirectory);
         ASSERT_TRUE (result.hasValue());
         EXPECT_TRUE (result.value().showHelp);
     }
@@ -173,6 +174,10 @@ TEST (RenderOptions, EachErrorHasItsExitCodeAndNamesTheCulprit)
         { "--tail negative",         { "in.mid", "--out", "o.wav", "--tail", "-1" },        ExitCode::badNumber,        "-1" },
         { "--tail too long",         { "in.mid", "--out", "o.wav", "--tail", "3601" },      ExitCode::badNumber,        "3601" },
         { "--tail word",             { "in.mid", "--out", "o.wav", "--tail", "long" },      ExitCode::badNumber,        "long" },
+        { "--max-length zero",       { "in.mid", "--out", "o.wav", "--max-length", "0" },   ExitCode::badNumber,        "--max-length" },
+        { "--max-length negative",   { "in.mid", "--out", "o.wav", "--max-length", "-5" },  ExitCode::badNumber,        "-5" },
+        { "--max-length infinite",   { "in.mid", "--out", "o.wav", "--max-length", "inf" }, ExitCode::badNumber,        "inf" },
+        { "--max-length word",       { "in.mid", "--out", "o.wav", "--max-length", "day" }, ExitCode::badNumber,        "day" },
         { "--seed fractional",       { "in.mid", "--out", "o.wav", "--seed", "1.5" },       ExitCode::badNumber,        "1.5" },
         { "--seed beyond 64 bits",   { "in.mid", "--out", "o.wav", "--seed", "99999999999999999999" }, ExitCode::badNumber, "9999" },
     };
@@ -188,14 +193,19 @@ TEST (RenderOptions, EachErrorHasItsExitCodeAndNamesTheCulprit)
     }
 }
 
-TEST (RenderOptions, UsageDocumentsEveryOptionAndExitCode)
+TEST (RenderOptions, UsageDocumentsEveryOptionParameterAndExitCode)
 {
-    const auto text = RenderOptions::usage (knownIds);
+    const auto text = RenderOptions::usage();
 
-    for (const auto* option : { "--out", "--state", "--set", "--rate", "--block", "--mono", "--stereo",
-                                "--tail", "--seed", "--help", "--quiet", "32-bit floating-point", "gain, time, color, space, age" })
+    for (const auto* option : { "--out", "--state", "--set", "--rate", "--block", "--mono", "--stereo", "--tail",
+                                "--max-length", "--seed", "--help", "--quiet", "32-bit floating-point",
+                                "gain, time, color, space, age", "gain -70 to 12", "age 0.01 to 1" })
         EXPECT_TRUE (text.contains (option)) << option;
 
-    for (const auto code : { 0, 2, 3, 4, 5, 6, 7, 8 })
+    // Every code the program can return, internal errors and signals included.
+    for (const auto code : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 130 })
         EXPECT_TRUE (text.contains ("\n  " + juce::String (code) + " ")) << code;
+
+    EXPECT_TRUE (text.contains ("internal error"));
+    EXPECT_TRUE (text.contains ("interrupted by a signal"));
 }

@@ -159,3 +159,58 @@ TEST_F (ToolRun, AnInterruptedRenderLeavesTheOutputAlone)
     EXPECT_EQ (scratch.names(), before);
     EXPECT_EQ (contents ("out.wav"), previous);
 }
+
+TEST_F (ToolRun, ARenderLongerThanTheLimitIsRefusedBeforeAnythingIsWritten)
+{
+    // a4.mid lasts 1 s, so with the default 2 s tail 3 s. A file of one tick per quarter at
+    // 16.8 s a quarter whose note comes 2^28 - 1 ticks in would last 143 years.
+    scratch.write ("centuries.mid", juce::MemoryBlock ("MThd\0\0\0\x06\0\0\0\x01\0\x01MTrk\0\0\0\x12"
+                                                       "\x00\xff\x51\x03\xff\xff\xff" "\xff\xff\xff\x7f\x90\x3c\x40" "\x00\xff\x2f\x00", 40));
+    const juce::MemoryBlock previous ("the previous render", 19);
+
+    const struct { std::initializer_list<const char*> arguments; ExitCode code; } rows[] = {
+        { { "a4.mid", "--max-length", "2.9" },   ExitCode::tooLong },
+        { { "a4.mid", "--max-length", "3" },     ExitCode::success },
+        { { "centuries.mid" },                   ExitCode::tooLong },
+        { { "a4.mid", "--tail", "3600", "--max-length", "3600" }, ExitCode::tooLong },
+    };
+
+    for (const auto& row : rows)
+    {
+        juce::StringArray arguments { "--out", "out.wav", "--quiet" };
+
+        for (const auto* argument : row.arguments)
+            arguments.add (argument);
+
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        scratch.write ("out.wav", previous);
+        const auto before = scratch.names();
+
+        EXPECT_EQ (run (arguments), static_cast<int> (row.code));
+        EXPECT_EQ (scratch.names(), before);
+
+        if (row.code == ExitCode::tooLong)
+        {
+            EXPECT_EQ (contents ("out.wav"), previous);
+            EXPECT_TRUE (juce::String (err.str()).contains ("--max-length")) << err.str();
+        }
+    }
+}
+
+TEST_F (ToolRun, AStopWhileTheMidiFileIsReadEndsTheRunAsInterrupted)
+{
+    Track track;
+
+    for (int i = 0; i < 50000; ++i)
+        track.push_back (noteOnAt (0, 60 + i % 12));
+
+    scratch.write ("many.mid", midiFileBytes (0, 480, { track }));
+    const auto before = scratch.names();
+    int polls = 0;
+    stopRequested = [&polls] { return ++polls > 1; };
+
+    EXPECT_EQ (run ({ "many.mid", "--out", "out.wav" }), static_cast<int> (ExitCode::interrupted));
+    EXPECT_EQ (polls, 2);
+    EXPECT_TRUE (juce::String (err.str()).startsWith ("velmora-render: interrupted")) << err.str();
+    EXPECT_EQ (scratch.names(), before);
+}

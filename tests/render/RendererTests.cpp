@@ -94,7 +94,18 @@ TEST (ProcessorSetup, OverridesApplyAfterTheState)
     ASSERT_FALSE (error.has_value());
     EXPECT_FLOAT_EQ (parameterValue (processor, "gain"), 3.0f);
     EXPECT_FLOAT_EQ (parameterValue (processor, "time"), 0.5f);
-    EXPECT_FLOAT_EQ (processor.getOutputGain().getTargetGain(), juce::Decibels::decibelsToGain (3.0f));
+
+    // The listeners took both: it sounds like a processor with these two values set directly.
+    VelmoraAudioProcessor reference;
+    setParameter (reference, "gain", 3.0f);
+    setParameter (reference, "time", 0.5f);
+    const auto schedule = scheduleOf (midiFileBytes (0, 480, { { noteOnAt (0, 69), noteOffAt (480, 69) } }), 48000.0);
+    const auto expected = renderAll (reference, { 48000.0, 512, 1 }, schedule, 48000);
+    const auto actual = renderAll (processor, { 48000.0, 512, 1 }, schedule, 48000);
+    ASSERT_GT (expected.getMagnitude (0, 0, 48000), 0.01f);
+
+    for (int i = 0; i < 48000; ++i)
+        ASSERT_EQ (actual.getSample (0, i), expected.getSample (0, i)) << i;
 }
 
 TEST (ProcessorSetup, RefusedStateOrUnknownParameterIsAnError)
@@ -192,4 +203,108 @@ TEST (Renderer, RendersExactlyTheRequestedLengthAndStopsWhenTheSinkDoes)
                                         [&] (const juce::AudioBuffer<float>&, int) { return ++calls < 2; });
     EXPECT_FALSE (stopped);
     EXPECT_EQ (calls, 2);
+}
+
+namespace
+{
+    /** Records every processBlock call: its length and the events it was handed, at their
+        absolute sample. Renders silence. */
+    class RecordingProcessor : public juce::AudioProcessor
+    {
+    public:
+        struct Call
+        {
+            int numSamples;
+            std::vector<std::pair<juce::int64, int>> events;   // sample, note number
+        };
+
+        const juce::String getName() const override                  { return "recorder"; }
+        void prepareToPlay (double, int) override                     {}
+        void releaseResources() override                              {}
+        double getTailLengthSeconds() const override                  { return 0.0; }
+        bool acceptsMidi() const override                             { return true; }
+        bool producesMidi() const override                            { return false; }
+        juce::AudioProcessorEditor* createEditor() override           { return nullptr; }
+        bool hasEditor() const override                               { return false; }
+        int getNumPrograms() override                                 { return 1; }
+        int getCurrentProgram() override                              { return 0; }
+        void setCurrentProgram (int) override                         {}
+        const juce::String getProgramName (int) override              { return {}; }
+        void changeProgramName (int, const juce::String&) override    {}
+        void getStateInformation (juce::MemoryBlock&) override        {}
+        void setStateInformation (const void*, int) override          {}
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+        {
+            Call call { buffer.getNumSamples(), {} };
+
+            for (const auto metadata : midi)
+            {
+                EXPECT_GE (metadata.samplePosition, 0);
+                EXPECT_TRUE (metadata.samplePosition < buffer.getNumSamples() || (buffer.getNumSamples() == 0 && metadata.samplePosition == 0));
+                call.events.push_back ({ position + metadata.samplePosition, metadata.getMessage().getNoteNumber() });
+            }
+
+            position += buffer.getNumSamples();
+            buffer.clear();
+            calls.push_back (std::move (call));
+        }
+
+        using juce::AudioProcessor::processBlock;
+
+        std::vector<Call> calls;
+        juce::int64 position = 0;
+    };
+}
+
+TEST (Renderer, AHugeBatchAtOneInstantGoesThroughInBoundedCalls)
+{
+    // 10000 notes at one instant inside a block, a few before and after it: every call carries
+    // at most the bound, every event arrives once, in order, at its own sample, and the calls
+    // add up to the requested length.
+    Track track;
+
+    for (int i = 0; i < 3; ++i)
+        track.push_back (noteOnAt (i, 30 + i));
+
+    for (int i = 0; i < 10000; ++i)
+        track.push_back (noteOnAt (7, 40 + i % 40));
+
+    for (int i = 0; i < 3; ++i)
+        track.push_back (noteOnAt (8 + i, 90 + i));
+
+    const auto schedule = scheduleOf (midiFileBytes (0, 480, { track }), 48000.0);
+    RecordingProcessor processor;
+    int sinkCalls = 0;
+    const auto finished = Renderer::run (processor, { 48000.0, 512, 1 }, schedule, 1000,
+                                         [&sinkCalls] (const juce::AudioBuffer<float>&, int) { ++sinkCalls; return true; });
+    ASSERT_TRUE (finished);
+    EXPECT_EQ (sinkCalls, (int) processor.calls.size());
+    EXPECT_GT (processor.calls.size(), 10000 / Renderer::maximumEventsPerCall);
+
+    std::vector<std::pair<juce::int64, int>> delivered;
+    juce::int64 length = 0;
+
+    for (const auto& call : processor.calls)
+    {
+        EXPECT_LE (call.events.size(), Renderer::maximumEventsPerCall);
+        delivered.insert (delivered.end(), call.events.begin(), call.events.end());
+        length += call.numSamples;
+    }
+
+    EXPECT_EQ (length, 1000);
+    ASSERT_EQ (delivered.size(), schedule.getEvents().size());
+
+    for (size_t i = 0; i < delivered.size(); ++i)
+    {
+        ASSERT_EQ (delivered[i].first, schedule.getEvents()[i].sample) << i;
+        ASSERT_EQ (delivered[i].second, schedule.getEvents()[i].message.getNoteNumber()) << i;
+    }
+
+    // The sink can stop the render between two parts of the batch.
+    RecordingProcessor stopped;
+    int calls = 0;
+    EXPECT_FALSE (Renderer::run (stopped, { 48000.0, 512, 1 }, schedule, 1000,
+                                 [&calls] (const juce::AudioBuffer<float>&, int) { return ++calls < 2; }));
+    EXPECT_EQ (stopped.calls.size(), 2u);
 }

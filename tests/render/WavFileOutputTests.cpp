@@ -1,7 +1,12 @@
 #include "RenderFixtures.h"
+#include "tools/render/Platform.h"
 #include "tools/render/WavFileOutput.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -92,10 +97,28 @@ TEST (WavFileOutput, AnAbandonedRenderLeavesNoFileAndKeepsAnExistingOne)
 
 TEST (WavFileOutput, UnwritablePlacesAreRefusedWithCodeEight)
 {
+    // Nothing may be written, replaced or left behind: not a file in a missing folder, not over a
+    // folder, a pipe or a socket (which a rename would replace with a file), not through links
+    // that go round in a circle.
     ScratchFolder scratch;
     scratch.folder().getChildFile ("folder.wav").createDirectory();
+    ASSERT_EQ (mkfifo (scratch.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (scratch.file ("folder.wav").createSymbolicLink (scratch.file ("link-to-folder.wav"), true));
+    ASSERT_TRUE (scratch.file ("pipe.wav").createSymbolicLink (scratch.file ("link-to-pipe.wav"), true));
+    ASSERT_TRUE (scratch.file ("loop-b.wav").createSymbolicLink (scratch.file ("loop-a.wav"), true));
+    ASSERT_TRUE (scratch.file ("loop-a.wav").createSymbolicLink (scratch.file ("loop-b.wav"), true));
 
-    for (const auto* name : { "missing/out.wav", "folder.wav" })
+    const auto socketPath = scratch.file ("socket.wav").getFullPathName();
+    const auto listener = socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socketPath.toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    const auto before = scratch.names();
+
+    for (const auto* name : { "missing/out.wav", "folder.wav", "pipe.wav", "socket.wav", "link-to-folder.wav",
+                              "link-to-pipe.wav", "loop-a.wav" })
     {
         SCOPED_TRACE (name);
         WavFileOutput output (scratch.file (name));
@@ -105,6 +128,38 @@ TEST (WavFileOutput, UnwritablePlacesAreRefusedWithCodeEight)
         EXPECT_TRUE (error->message.contains (scratch.file (name).getFullPathName())) << error->message;
     }
 
-    EXPECT_EQ (scratch.names(), juce::StringArray { "folder.wav" });
+    close (listener);
+    EXPECT_EQ (Platform::kindOfNonFile (scratch.file ("link-to-folder.wav")), "a folder");
+    EXPECT_EQ (scratch.names(), before);
     EXPECT_FALSE (scratch.file ("missing").exists());
+    EXPECT_EQ (Platform::kindOfNonFile (scratch.file ("pipe.wav")), "a pipe");
+    EXPECT_EQ (Platform::kindOfNonFile (scratch.file ("socket.wav")), "a socket");
+}
+
+TEST (WavFileOutput, ALinkIsFollowedAndStaysALink)
+{
+    // The file a link points to is replaced; a dangling link gets the file it names. Either way
+    // the link stays a link.
+    ScratchFolder scratch;
+    scratch.folder().getChildFile ("renders").createDirectory();
+    scratch.write ("renders/take.wav", juce::MemoryBlock ("old take", 8));
+    ASSERT_TRUE (scratch.file ("renders/take.wav").createSymbolicLink (scratch.file ("current.wav"), true));
+    ASSERT_TRUE (scratch.file ("renders/next-take.wav").createSymbolicLink (scratch.file ("next.wav"), true));
+
+    for (const auto* link : { "current.wav", "next.wav" })
+    {
+        SCOPED_TRACE (link);
+        WavFileOutput output (scratch.file (link));
+        ASSERT_FALSE (output.open (48000.0, 1).has_value());
+        juce::AudioBuffer<float> block (1, 64);
+        block.clear();
+        ASSERT_TRUE (output.write (block, 64));
+        ASSERT_FALSE (output.commit().has_value());
+
+        EXPECT_TRUE (scratch.file (link).isSymbolicLink());
+        EXPECT_GT (scratch.file (link).getLinkedTarget().getSize(), 64 * 4);
+    }
+
+    EXPECT_EQ (scratch.names(), (juce::StringArray { "current.wav", "next.wav", "renders" }));
+    EXPECT_EQ (scratch.folder().getChildFile ("renders").findChildFiles (juce::File::findFiles, false, "*").size(), 2);
 }

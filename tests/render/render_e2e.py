@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end checks of velmora-render: renders MIDI files with the real program and measures the
 WAV files against the definition of a voice (-12 dB sine, linear envelope, 50 ms glide from 440 Hz),
-then checks the demo phrase, repeatability with --seed, and the exit codes of failed runs.
+then checks the demo phrase, repeatability with --seed, the exit codes of failed runs, what --out
+may write over, the length limit, and how signals and a file size limit end a render.
 
 Usage: render_e2e.py --renderer PATH --demo demo_phrase.mid --work-dir DIR
 Needs python3 and numpy only.
@@ -9,10 +10,16 @@ Needs python3 and numpy only.
 
 import argparse
 import math
+import os
+import resource
 import shutil
+import signal
+import socket
+import stat
 import struct
 import subprocess
 import sys
+import time
 import traceback
 from pathlib import Path
 
@@ -294,7 +301,142 @@ def check_failures(session):
     expect(result.returncode == 0 and result.stdout.startswith("Usage: velmora-render"), "--help")
 
 
-CHECKS = [check_a4_note, check_glide_from_a4, check_demo_phrase, check_seed_repeats, check_failures]
+def check_hostile_states(session):
+    """A preset whose entity would expand to megabytes is refused at once with code 5; one with
+    values that are not numbers renders finite samples (it rendered NaN throughout)."""
+    fixtures = Path(__file__).resolve().parent.parent / "fixtures"
+    a4 = session.work / "hostile.mid"
+    write_midi(a4, [(69, 0, 960)])
+    result = session.run(a4, "--out", session.work / "entity.wav", "--state", fixtures / "entity-expansion.state")
+    expect(result.returncode == 5 and "document type" in result.stderr, f"entity: {result.returncode} {result.stderr!r}")
+    expect(not (session.work / "entity.wav").exists(), "entity: an output was written")
+
+    _, audio = session.render(a4, session.work / "nan.wav", "--state", fixtures / "not-a-number.state", "--seed", 1)
+    expect(np.all(np.isfinite(audio)), "samples that are not finite")
+    expect(np.max(np.abs(audio)) > 0.01, "the render is silent")
+
+
+def check_output_kinds(session):
+    """A regular file is written only where a regular file or nothing is: a link is followed,
+    anything else is refused with code 8 before anything is written, and stays what it was."""
+    work = session.work / "kinds"
+    work.mkdir()
+    a4 = work / "a4.mid"
+    write_midi(a4, [(69, 0, 480)])
+    (work / "renders").mkdir()
+    (work / "renders" / "take.wav").write_bytes(b"an earlier take")
+    os.symlink(work / "renders" / "take.wav", work / "current.wav")
+    os.mkfifo(work / "pipe.wav")
+    os.symlink(work / "pipe.wav", work / "link-to-pipe.wav")
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(str(work / "socket.wav"))
+    refused = ["pipe.wav", "link-to-pipe.wav", "socket.wav"]
+    if os.geteuid() == 0:                                      # a device node, as /dev/null is one
+        os.mknod(work / "device.wav", stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        refused.append("device.wav")
+
+    kinds = {p.name: stat.S_IFMT(p.lstat().st_mode) for p in work.iterdir()}
+    for name in refused:
+        result = session.run(a4, "--out", work / name, "--quiet")
+        expect(result.returncode == 8, f"--out {name}: exit code {result.returncode}, expected 8")
+        expect(result.stderr.startswith("velmora-render: ") and "regular file" in result.stderr, f"--out {name}: {result.stderr!r}")
+        expect({p.name: stat.S_IFMT(p.lstat().st_mode) for p in work.iterdir()} == kinds, f"--out {name}: the folder changed")
+
+    rate, audio = session.render(a4, work / "current.wav")
+    expect((work / "current.wav").is_symlink(), "the link was replaced instead of followed")
+    expect(audio.shape[0] > 0 and rate == 48000, "the file the link points to holds no render")
+    listener.close()
+
+
+def check_length_limit(session):
+    """A 40-byte file whose tempo and delta time put its note 143 years in is refused at once
+    with code 9, as is a render just over --max-length; nothing is written."""
+    work = session.work / "length"
+    work.mkdir()
+    centuries = work / "centuries.mid"
+    body = b"\x00\xff\x51\x03\xff\xff\xff" + b"\xff\xff\xff\x7f\x90\x3c\x40" + b"\x00\xff\x2f\x00"
+    centuries.write_bytes(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 1) + b"MTrk" + struct.pack(">I", len(body)) + body)
+    a4 = work / "a4.mid"
+    write_midi(a4, [(69, 0, 960)])                              # 1 s, so 3 s with the default tail
+
+    for name, arguments in (("143 years", [centuries]), ("3 s over 2.5 s", [a4, "--max-length", "2.5"])):
+        result = session.run(*arguments, "--out", work / "out.wav")
+        expect(result.returncode == 9, f"{name}: exit code {result.returncode}, expected 9")
+        expect("--max-length" in result.stderr and len(result.stderr.splitlines()) == 1, f"{name}: {result.stderr!r}")
+        expect(sorted(p.name for p in work.iterdir()) == ["a4.mid", "centuries.mid"], f"{name}: a file was written")
+
+
+def default_signals():
+    for number in range(1, signal.NSIG):
+        try:
+            signal.signal(number, signal.SIG_DFL)
+        except (OSError, ValueError):
+            pass
+
+
+def start_long_render(session, work, output, preexec):
+    """Starts a render of an hour and returns once its temporary file exists."""
+    before = set(os.listdir(work))
+    process = subprocess.Popen([str(session.renderer), str(work / "a4.mid"), "--out", str(output), "--quiet",
+                                "--tail", "3600", "--rate", "8000", "--block", "8192"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=preexec)
+    deadline = time.monotonic() + 60
+    while set(os.listdir(work)) == before and process.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.01)
+    return process
+
+
+def check_signals(session):
+    """Every signal that would end the program and can be caught ends a render as Ctrl-C does:
+    exit code 130, one line, no temporary file left, the old output untouched."""
+    work = session.work / "signals"
+    work.mkdir()
+    write_midi(work / "a4.mid", [(69, 0, 480)])
+    output = work / "out.wav"
+    names = ["SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM", "SIGALRM", "SIGUSR1", "SIGUSR2", "SIGVTALRM",
+             "SIGPROF", "SIGXCPU", "SIGPOLL", "SIGPWR", "SIGSTKFLT"]
+    numbers = [(name, getattr(signal, name)) for name in names if hasattr(signal, name)]
+    numbers += [("SIGRTMIN", signal.SIGRTMIN), ("SIGRTMIN+5", signal.SIGRTMIN + 5), ("SIGRTMAX", signal.SIGRTMAX)]
+
+    for name, number in numbers:
+        output.write_bytes(b"an earlier render")
+        process = start_long_render(session, work, output, default_signals)
+        expect(process.poll() is None, f"{name}: the render ended before the signal")
+        process.send_signal(number)
+        try:
+            _, stderr = process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            raise AssertionError(f"{name}: the render went on after the signal")
+        expect(process.returncode == 130, f"{name}: exit code {process.returncode}, expected 130")
+        expect(stderr.startswith("velmora-render: interrupted") and len(stderr.splitlines()) == 1, f"{name}: {stderr!r}")
+        expect(sorted(os.listdir(work)) == ["a4.mid", "out.wav"], f"{name}: left {sorted(os.listdir(work))}")
+        expect(output.read_bytes() == b"an earlier render", f"{name}: the old output was changed")
+
+
+def check_file_size_limit(session):
+    """A write past the file size limit is an output error (code 8), not a death by SIGXFSZ,
+    and leaves no temporary file."""
+    work = session.work / "size-limit"
+    work.mkdir()
+    write_midi(work / "a4.mid", [(69, 0, 480)])
+    output = work / "out.wav"
+    output.write_bytes(b"an earlier render")
+
+    def limited():
+        default_signals()
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, resource.RLIM_INFINITY))
+
+    process = start_long_render(session, work, output, limited)
+    _, stderr = process.communicate(timeout=120)
+    expect(process.returncode == 8, f"exit code {process.returncode}, expected 8 ({stderr!r})")
+    expect(stderr.startswith("velmora-render: cannot write") and len(stderr.splitlines()) == 1, repr(stderr))
+    expect(sorted(os.listdir(work)) == ["a4.mid", "out.wav"], f"left {sorted(os.listdir(work))}")
+    expect(output.read_bytes() == b"an earlier render", "the old output was changed")
+
+
+CHECKS = [check_a4_note, check_glide_from_a4, check_demo_phrase, check_seed_repeats, check_failures,
+          check_hostile_states, check_output_kinds, check_length_limit, check_signals, check_file_size_limit]
 
 
 def main():

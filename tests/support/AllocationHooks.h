@@ -8,7 +8,7 @@
     What the allocation recorder needs from the platform: a place per thread to count in that no
     allocation is needed to reach, hooks that call note() on every heap allocation of the
     process, and the names of the binaries that code addresses belong to.
-    AllocationHooks_linux.cpp and AllocationHooks_windows.cpp implement it.
+    AllocationHooks_posix.cpp and AllocationHooks_windows.cpp implement it.
 */
 namespace AllocationHooks
 {

@@ -172,19 +172,32 @@ TEST (AgeStage, NoiseOnSilenceIsQuietDifferentPerChannelAndPerInstance)
     EXPECT_EQ (std::memcmp (a.getReadPointer (1), b.getReadPointer (1), 4800 * sizeof (float)), 0);
 }
 
-TEST (AgeStage, NoNoiseAtTheMinimumAndNoneFromOtherIds)
+TEST (AgeStage, NoNoiseAtTheMinimumAndNoChangeFromOtherIds)
 {
-    CustomAge age;
+    // Other IDs change nothing: the stage filters a sine exactly as a fresh one does, and adds no noise.
+    CustomAge age, fresh;
     age.parameterChanged ("time", 1.0f);
     age.parameterChanged ("Age", 1.0f);
-    EXPECT_FLOAT_EQ (age.getSettings().noiseAmount, 0.0f);
-    EXPECT_FLOAT_EQ (age.getSettings().lowPassCutoff, 19820.0f);
 
-    age.prepare (48000.0, 512, 2);
+    for (auto* stage : { &age, &fresh })
+        stage->prepare (48000.0, 512, 2);
+
     juce::AudioBuffer<float> silence (2, 4800);
     silence.clear();
     age.process (silence);
     EXPECT_EQ (silence.getMagnitude (0, 4800), 0.0f);
+
+    juce::AudioBuffer<float> a (1, 4800), b (1, 4800);
+
+    for (int i = 0; i < 4800; ++i)
+        a.setSample (0, i, (float) std::sin (i * 0.3));
+
+    b.makeCopyOf (a);
+    age.process (a);
+    fresh.process (b);
+
+    for (int i = 0; i < 4800; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i)) << i;
 }
 
 TEST (AgeStage, AChangeKeepsTheFilterStateAndMonoUsesOneChannel)

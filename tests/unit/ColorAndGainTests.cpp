@@ -68,10 +68,12 @@ TEST (ColorStage, OnlyItsOwnIdAndALaterReturnToOneSwitchesItOff)
     CustomColor color;
     color.parameterChanged ("Color", 5.0f);
     color.parameterChanged ("gain", 5.0f);
-    EXPECT_FLOAT_EQ (color.getDrive(), 1.0f);
+    auto buffer = ones (1, 4);
+    color.process (buffer);
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
 
     color.parameterChanged ("color", 5.0f);
-    auto buffer = ones (1, 4);
+    buffer = ones (1, 4);
     color.process (buffer);
     EXPECT_NEAR (buffer.getSample (0, 0), std::atan (5.0f) / 5.0f, 1e-7f);
 
@@ -137,13 +139,22 @@ TEST (OutputGain, RampsContinueAcrossBlocksAndAdvanceOncePerSampleInMono)
     auto second = ones (1, 380);
     gain.process (second, 380);
     EXPECT_EQ (second.getSample (0, 379), juce::Decibels::decibelsToGain (-6.0f));
-    EXPECT_FALSE (gain.isRamping());
 
-    // An empty block changes nothing.
+    // The ramp has ended: the next block is multiplied by the target throughout.
+    auto third = ones (1, 8);
+    gain.process (third, 8);
+    EXPECT_EQ (third.getSample (0, 0), juce::Decibels::decibelsToGain (-6.0f));
+
+    // An empty block neither starts nor advances a ramp: the change to 0 dB then takes the
+    // whole 480 samples of the next block.
     gain.setLevelDecibels (0.0f);
     juce::AudioBuffer<float> empty (1, 0);
     gain.process (empty, 0);
-    EXPECT_FLOAT_EQ (gain.getCurrentGain(), juce::Decibels::decibelsToGain (-6.0f));
+    auto fourth = ones (1, 480);
+    gain.process (fourth, 480);
+    EXPECT_LT (fourth.getSample (0, 0), 0.51f);
+    EXPECT_LT (fourth.getSample (0, 478), 1.0f);
+    EXPECT_EQ (fourth.getSample (0, 479), 1.0f);
 }
 
 TEST (OutputGain, AChangeBeforeTheFirstPrepareAppliesInFull)
@@ -164,11 +175,13 @@ TEST (OutputGain, PrepareEndsARampOnItsTarget)
     gain.setLevelDecibels (12.0f);
     auto buffer = ones (1, 10);
     gain.process (buffer, 10);
-    ASSERT_TRUE (gain.isRamping());
+    ASSERT_LT (buffer.getSample (0, 9), 3.9f);
 
     gain.prepare (48000.0);
-    EXPECT_FALSE (gain.isRamping());
-    EXPECT_FLOAT_EQ (gain.getCurrentGain(), 3.981072f);
+    buffer = ones (1, 10);
+    gain.process (buffer, 10);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 3.981072f);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 9), 3.981072f);
 }
 
 TEST (OutputGain, ProcessorRampLengthFollowsThePreparedRate)

@@ -1,4 +1,5 @@
 #include "support/Rendering.h"
+#include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +69,56 @@ TEST (ParameterSet, ValuesAreClampedAndSnappedToTheGrid)
 
 TEST (ParameterSet, TimeListenerReceivesTheSnappedValue)
 {
-    VelmoraAudioProcessor processor;
-    setParameter (processor, "time", 0.123f);
+    // The voices sound exactly as with 0.12, and not as with the next step of the grid.
+    const auto renderAtTime = [] (float time)
+    {
+        VelmoraAudioProcessor processor;
+        setParameter (processor, "time", time);
+        processor.prepareToPlay (48000.0, 512);
+        return render (processor, 24000, 512, { noteOn (0, 69), noteOff (12000, 69) });
+    };
 
-    const auto expected = EnvelopeTimes::fromTime (0.12f);
-    const auto actual = processor.getEnvelopeTimes();
-    EXPECT_FLOAT_EQ (actual.attack, expected.attack);
-    EXPECT_FLOAT_EQ (actual.decay, 0.36f);
+    const auto snapped = renderAtTime (0.123f);
+    const auto onGrid = renderAtTime (0.12f);
+    const auto nextStep = renderAtTime (0.13f);
+
+    for (int i = 0; i < snapped.getNumSamples(); ++i)
+        ASSERT_EQ (snapped.getSample (0, i), onGrid.getSample (0, i)) << i;
+
+    EXPECT_GT (std::abs (rms (snapped, 0, 0, 24000) - rms (nextStep, 0, 0, 24000)), 1e-3);
+}
+
+TEST (ParameterSet, ANumberThatIsNotFiniteLeavesTheValueAsItWas)
+{
+    // A host sets the normalised value directly; the tree and a knob go through setValueNotifyingHost.
+    const float notFinite[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+
+    for (const auto& row : parameterTable)
+    {
+        for (const auto value : notFinite)
+        {
+            for (const bool direct : { true, false })
+            {
+                SCOPED_TRACE (juce::String (row.id) + " " + juce::String (value) + (direct ? " set directly" : " with notification"));
+                VelmoraAudioProcessor processor;
+                setParameter (processor, row.id, row.minimum + 0.25f * (row.maximum - row.minimum));
+                const auto before = parameterValue (processor, row.id);
+
+                auto* parameter = processor.apvts.getParameter (row.id);
+                const auto normalised = parameter->getValue();
+
+                if (direct)
+                    static_cast<juce::AudioProcessorParameter*> (parameter)->setValue (value);
+                else
+                    parameter->setValueNotifyingHost (value);
+
+                EXPECT_EQ (parameter->getValue(), normalised);
+                EXPECT_EQ (dynamic_cast<juce::AudioParameterFloat*> (parameter)->get(), parameterValue (processor, row.id));
+                EXPECT_EQ (parameterValue (processor, row.id), before);
+            }
+        }
+    }
 }
 
 TEST (ParameterSet, TreeHoldsOneParamChildPerParameterSortedById)

@@ -154,3 +154,29 @@ TEST_F (PresetFolder, StartFolderFollowsEachChosenFile)
     PresetFiles::save (processor, folder.getChildFile ("gone/x.xml"));
     EXPECT_EQ (processor.presetDirectory, folder.getChildFile ("gone"));
 }
+
+TEST_F (PresetFolder, HostileFixturesChangeNothingOrOnlyWhatIsUsable)
+{
+    // A preset whose entity would expand to megabytes (seconds of parsing) is refused whole; one
+    // with values that are not numbers applies its other values and leaves those at the defaults.
+    const juce::File fixtures (VELMORA_FIXTURES_DIR);
+    VelmoraAudioProcessor processor;
+    const std::pair<const char*, float> moved[] = { { "gain", -12.0f }, { "time", 0.4f }, { "color", 6.0f }, { "space", 0.6f }, { "age", 0.3f } };
+
+    for (auto& [id, value] : moved)
+        setParameter (processor, id, value);
+
+    PresetFiles::load (processor, fixtures.getChildFile ("entity-expansion.state"));
+
+    for (auto& [id, value] : moved)
+        EXPECT_NEAR (parameterValue (processor, id), value, 1e-6f) << id;
+
+    PresetFiles::load (processor, fixtures.getChildFile ("not-a-number.state"));
+    const std::pair<const char*, float> expected[] = { { "gain", -6.0f }, { "time", 0.3f }, { "color", 1.0f }, { "space", 0.0f }, { "age", 0.5f } };
+
+    for (auto& [id, value] : expected)
+        EXPECT_NEAR (parameterValue (processor, id), value, 1e-6f) << id;
+
+    processor.prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (allFinite (render (processor, 4800, 512, { noteOn (0, 60) })));
+}

@@ -1,8 +1,77 @@
 #include "support/Rendering.h"
+#include "engine/CustomAge.h"
+#include "engine/EnvelopeTimes.h"
+#include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+namespace
+{
+    constexpr double chordRate = 16000.0;
+    constexpr int chordBlock = 256;
+    const std::vector<TimedMidi> chordOn { noteOn (0, 60), noteOn (0, 62), noteOn (0, 64), noteOn (0, 65),
+                                           noteOn (0, 67), noteOn (0, 69), noteOn (0, 71), noteOn (0, 72) };
+
+    /** Eight notes held, then released at `release`, through the processor at its defaults apart from "time". */
+    juce::AudioBuffer<float> chordThroughProcessor (float time, int release, int length)
+    {
+        VelmoraAudioProcessor processor;
+        setParameter (processor, "time", time);
+        processor.prepareToPlay (chordRate, chordBlock);
+
+        auto events = chordOn;
+
+        for (const auto& on : chordOn)
+            events.push_back (noteOff (release, on.message.getNoteNumber()));
+
+        return render (processor, length, chordBlock, events);
+    }
+
+    /** The same chord from eight voices given the envelope directly, through the Age stage at
+        its default (the only stage that is not transparent at the defaults). */
+    juce::AudioBuffer<float> chordThroughVoices (const EnvelopeTimes& e, int release, int length)
+    {
+        juce::Synthesiser synth;
+        synth.addSound (new SynthSound());
+        synth.setCurrentPlaybackSampleRate (chordRate);
+
+        for (int i = 0; i < 8; ++i)
+        {
+            auto* voice = new SynthVoice();
+            synth.addVoice (voice);
+            voice->setEnvelopeParameters (e.attack, e.decay, e.sustain, e.release);
+            voice->prepare (chordRate, chordBlock);
+        }
+
+        CustomAge age;
+        age.prepare (chordRate, chordBlock, 2);
+        juce::AudioBuffer<float> result (2, length);
+
+        for (int start = 0; start < length; start += chordBlock)
+        {
+            const auto n = juce::jmin (chordBlock, length - start);
+            juce::AudioBuffer<float> block (result.getArrayOfWritePointers(), 2, start, n);
+            block.clear();
+            juce::MidiBuffer midi;
+
+            for (const auto& on : chordOn)
+            {
+                if (start == 0)
+                    midi.addEvent (on.message, 0);
+
+                if (release >= start && release < start + n)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, on.message.getNoteNumber()), release - start);
+            }
+
+            synth.renderNextBlock (block, midi, 0, n);
+            age.process (block);
+        }
+
+        return result;
+    }
+}
 
 TEST (ProcessorCore, TimeMapsToTheEnvelopeInEveryVoice)
 {
@@ -17,32 +86,25 @@ TEST (ProcessorCore, TimeMapsToTheEnvelopeInEveryVoice)
         { 1.0f, 5.0f, 3.0f, 0.0f, 0.3833334f },
     };
 
+    // Eight notes take all eight voices: each must hold the envelope of the table, through its
+    // attack, decay, sustain and release.
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.time);
-        VelmoraAudioProcessor processor;
+        const auto release = (int) std::ceil ((row.attack + row.decay + 0.2) * chordRate);
+        const auto length = release + (int) std::ceil ((row.release + 0.1) * chordRate);
 
-        if (row.time != 0.01f)
-            setParameter (processor, "time", row.time);
+        const auto actual = chordThroughProcessor (row.time, release, length);
+        const auto expected = chordThroughVoices ({ row.attack, row.decay, row.sustain, row.release }, release, length);
 
-        const auto e = processor.getEnvelopeTimes();
-        const auto tolerance = [] (float v) { return juce::jmax (1e-7f, std::abs (v) * 1e-6f); };
-        EXPECT_NEAR (e.attack, row.attack, tolerance (row.attack));
-        EXPECT_NEAR (e.decay, row.decay, tolerance (row.decay));
-        EXPECT_NEAR (e.sustain, row.sustain, tolerance (row.sustain));
-        EXPECT_NEAR (e.release, row.release, tolerance (row.release));
+        ASSERT_GT (expected.getMagnitude (0, 0, release), 0.1f);
+        float worst = 0.0f;
 
-        auto& synth = processor.getSynth();
-        ASSERT_EQ (synth.getNumVoices(), 8);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                worst = juce::jmax (worst, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
 
-        for (int i = 0; i < synth.getNumVoices(); ++i)
-        {
-            const auto p = dynamic_cast<SynthVoice*> (synth.getVoice (i))->getEnvelopeParameters();
-            EXPECT_EQ (p.attack, e.attack);
-            EXPECT_EQ (p.decay, e.decay);
-            EXPECT_EQ (p.sustain, e.sustain);
-            EXPECT_EQ (p.release, e.release);
-        }
+        EXPECT_LT (worst, 1e-5f);
     }
 }
 
@@ -102,7 +164,7 @@ TEST (ProcessorCore, MonoOutputRendersOneChannel)
     EXPECT_GT (out.getMagnitude (0, 4800, 4800), 0.1f);
 }
 
-TEST (ProcessorCore, BlocksBeforePrepareAndEmptyBlocksAreSilentAndHarmless)
+TEST (ProcessorCore, BlocksBeforePrepareAreSilent)
 {
     VelmoraAudioProcessor processor;
     juce::AudioBuffer<float> block (2, 128);
@@ -111,11 +173,64 @@ TEST (ProcessorCore, BlocksBeforePrepareAndEmptyBlocksAreSilentAndHarmless)
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
     processor.processBlock (block, midi);
     EXPECT_EQ (block.getMagnitude (0, 128), 0.0f);
+}
 
-    processor.prepareToPlay (48000.0, 128);
+TEST (ProcessorCore, ABlockOfNoSamplesHandsOnItsEventsAndChangesNothingElse)
+{
+    // A block of no samples with a note-on, then an ordinary block, sounds exactly like the
+    // ordinary block with the note-on at its first sample. A gain ramp is not advanced by it.
+    const auto make = []
+    {
+        auto p = std::make_unique<VelmoraAudioProcessor>();
+        setParameter (*p, "time", 0.25f);
+        p->prepareToPlay (48000.0, 256);
+        setParameter (*p, "gain", -6.0f);
+        return p;
+    };
+
+    auto withEmptyBlock = make();
+    auto reference = make();
+
     juce::AudioBuffer<float> empty (2, 0);
-    processor.processBlock (empty, midi);
-    EXPECT_EQ (processor.getOutputGain().getCurrentGain(), 1.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), 0);
+    withEmptyBlock->processBlock (empty, midi);
+
+    const auto actual = render (*withEmptyBlock, 1024, 256);
+    const auto expected = render (*reference, 1024, 256, { noteOn (0, 69, 1.0f) });
+    ASSERT_GT (expected.getMagnitude (0, 0, 1024), 0.01f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1024; ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
+}
+
+TEST (ProcessorRobustness, EventsInABlockLongerThanPreparedSoundAtTheirOwnSample)
+{
+    // Prepared for 64 samples, then one block of 1000 with a note in it: the note starts at its
+    // own sample, once, as when the same audio is rendered in blocks of 64. (The filters clear
+    // states below 1e-8 at the end of each piece; where the pieces end differently, the 24.8 Hz
+    // high-pass turns such a difference into one of up to about 1e-4 of the note.)
+    for (const int onset : { 10, 64, 700, 999 })
+    {
+        SCOPED_TRACE (onset);
+        VelmoraAudioProcessor oneBlock, reference;
+        oneBlock.prepareToPlay (48000.0, 64);
+        reference.prepareToPlay (48000.0, 64);
+
+        juce::AudioBuffer<float> block (2, 1000);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, 1.0f), onset);
+        oneBlock.processBlock (block, midi);
+
+        const auto expected = render (reference, 2000, 64, { noteOn (onset, 69, 1.0f) });
+        const auto after = render (oneBlock, 1000, 64);
+
+        ASSERT_GT (expected.getMagnitude (0, 0, 2000), 0.001f);
+
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_NEAR (i < 1000 ? block.getSample (0, i) : after.getSample (0, i - 1000), expected.getSample (0, i), 1e-4f) << i;
+    }
 }
 
 TEST (ProcessorRobustness, RatesAndBlockSizesKeepTheOutputFiniteAndBounded)

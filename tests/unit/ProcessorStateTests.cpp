@@ -108,12 +108,20 @@ TEST (ProcessorState, RestoresEveryParameterAndItsListeners)
     target.setStateInformation (blob.getData(), (int) blob.getSize());
     expectValues (target, moved);
 
-    const auto expected = EnvelopeTimes::fromTime (0.3f);
-    EXPECT_FLOAT_EQ (target.getEnvelopeTimes().attack, expected.attack);
-    EXPECT_FLOAT_EQ (target.getOutputGain().getTargetGain(), juce::Decibels::decibelsToGain (-6.5f));
-    EXPECT_FLOAT_EQ (target.getColorStage().getDrive(), 5.5f);
-    EXPECT_FLOAT_EQ (target.getSpaceStage().getSettings().feedback, 0.125f);
-    EXPECT_FLOAT_EQ (target.getAgeStage().getSettings().noiseAmount, 0.04f);
+    // Every listener took its value: the restored processor sounds exactly like the source.
+    const auto sound = [] (VelmoraAudioProcessor& p)
+    {
+        p.setNoiseSeed (4);
+        p.prepareToPlay (48000.0, 512);
+        return render (p, 24000, 512, { noteOn (0, 60), noteOn (0, 67), noteOff (12000, 60) });
+    };
+
+    const auto expected = sound (source);
+    const auto actual = sound (target);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
 }
 
 TEST (ProcessorState, RootNameMatchesRegardlessOfCaseOnly)
@@ -178,12 +186,25 @@ TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
     target.setStateInformation (blob.getData(), (int) blob.getSize());
     expectValues (target, { -1.0f, 0.5f, 7.0f, 0.0f, 0.4f });
 
-    // The parameter without a child is appended to the tree, so the next save holds all five.
+    // The parameter without a child is appended to the tree, so the next save holds all five,
+    // each with its value (the one without a value too).
     const auto saved = juce::parseXML (textOf (stateOf (target)));
     ASSERT_NE (saved, nullptr);
     ASSERT_EQ (saved->getNumChildElements(), 5);
     EXPECT_EQ (saved->getChildElement (4)->getStringAttribute ("id"), "age");
     EXPECT_NEAR (saved->getChildElement (4)->getDoubleAttribute ("value"), 0.4, 1e-6);
+
+    for (auto* child : saved->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+
+    // Also when the parameter already was at its default (the tree then wrote no value back).
+    VelmoraAudioProcessor fresh;
+    const auto noColorValue = blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS><PARAM id=\"color\"/></APVTS>");
+    fresh.setStateInformation (noColorValue.getData(), (int) noColorValue.getSize());
+    const auto savedFresh = juce::parseXML (textOf (stateOf (fresh)));
+    ASSERT_NE (savedFresh, nullptr);
+    ASSERT_NE (savedFresh->getChildByAttribute ("id", "color"), nullptr);
+    EXPECT_DOUBLE_EQ (savedFresh->getChildByAttribute ("id", "color")->getDoubleAttribute ("value", -1.0), 1.0);
 }
 
 TEST (ProcessorState, RestoredValuesAreClampedAndSnapped)
@@ -195,6 +216,81 @@ TEST (ProcessorState, RestoredValuesAreClampedAndSnapped)
     target.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (parameterValue (target, "gain"), 12.0f);
     EXPECT_NEAR (parameterValue (target, "time"), 0.12f, 1e-6f);
+}
+
+TEST (ProcessorState, AValueThatIsNotAFiniteNumberCountsAsNoValue)
+{
+    // That parameter goes to its default (as for a PARAM without a value); the rest of the blob applies.
+    for (const auto* text : { "nan", "NaN", "inf", "-inf", "1e39", "-1.0e400" })
+    {
+        SCOPED_TRACE (text);
+        VelmoraAudioProcessor target;
+        moveAll (target, moved);
+
+        const auto blob = blobAround (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
+                                                    "<PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"")
+                                      + text + "\"/><PARAM id=\"gain\" value=\"-3.0\"/><PARAM id=\"space\" value=\"0.75\"/>"
+                                               "<PARAM id=\"time\" value=\"0.2\"/></APVTS>");
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        expectValues (target, { -3.0f, 0.2f, 1.0f, 0.75f, 0.5f });
+
+        // The next save holds a number for it again.
+        const auto saved = juce::parseXML (textOf (stateOf (target)));
+        ASSERT_NE (saved, nullptr);
+
+        for (auto* child : saved->getChildIterator())
+            EXPECT_TRUE (child->hasAttribute ("value") && std::isfinite (child->getDoubleAttribute ("value")))
+                << child->getStringAttribute ("id");
+
+        // And it renders finite samples.
+        target.prepareToPlay (48000.0, 512);
+        EXPECT_TRUE (allFinite (render (target, 4800, 512, { noteOn (0, 60) })));
+    }
+}
+
+TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
+{
+    // Each of these is well-formed XML whose root is a state: a document type declaring an
+    // entity (expanded without limit by the parser), too many elements or attributes, too many
+    // references in one value, or an encoded attribute, which the value tree decodes into a
+    // block of whatever size it names.
+    const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
+    const juce::String gain ("<PARAM id=\"gain\" value=\"-9.0\"/>");
+    const struct { const char* name; juce::String text; } rows[] = {
+        { "internal entity",    header + "<!DOCTYPE APVTS [<!ENTITY x \"-9.0\">]><APVTS><PARAM id=\"gain\" value=\"&x;\"/></APVTS>" },
+        { "bare document type", header + "<!DOCTYPE APVTS><APVTS>" + gain + "</APVTS>" },
+        { "many elements",      header + "<APVTS>" + gain + juce::String::repeatedString ("<X/>", 1024) + "</APVTS>" },
+        { "many attributes",    header + "<APVTS>" + gain + "<X " + juce::String::repeatedString ("a=\"1\" ", 4097) + "/></APVTS>" },
+        { "many references",    header + "<APVTS>" + gain + "<X a=\"" + juce::String::repeatedString ("&amp;", 17) + "\"/></APVTS>" },
+        { "negative encoding",  header + "<APVTS>" + gain + "<X base64:a=\"-1.AB\"/></APVTS>" },
+        { "huge encoding",      header + "<APVTS>" + gain + "<X base64:a=\"2000000000.AB\"/></APVTS>" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        VelmoraAudioProcessor target;
+        moveAll (target, moved);
+        const auto blob = blobAround (row.text);
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        expectValues (target, moved);
+    }
+
+    // Up to the limits, the same markup is an ordinary state.
+    const juce::String withinLimits[] = {
+        header + "<APVTS>" + gain + juce::String::repeatedString ("<X/>", 1022) + "</APVTS>",
+        header + "<APVTS>" + gain + "<X " + juce::String::repeatedString ("a=\"1\" ", 4094) + "/></APVTS>",
+        header + "<APVTS>" + gain + "<X a=\"" + juce::String::repeatedString ("&amp;", 16) + "\"/></APVTS>",
+        header + "<APVTS><!-- <!DOCTYPE x> --><![CDATA[<!ENTITY y>]]>" + gain + "</APVTS>",
+    };
+
+    for (const auto& text : withinLimits)
+    {
+        VelmoraAudioProcessor target;
+        const auto blob = blobAround (text);
+        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (parameterValue (target, "gain"), -9.0f) << text.substring (0, 120);
+    }
 }
 
 TEST (ProcessorDescription, NameFlagsProgramsAndBusLayouts)
@@ -230,22 +326,29 @@ TEST (ProcessorDescription, NameFlagsProgramsAndBusLayouts)
     }
 }
 
-TEST (StateBlobNesting, CountsElementDepthAndSkipsWhatIsNotAnElement)
+TEST (StateBlobMarkup, CountsElementsAttributesAndReferencesAndSkipsWhatIsNotMarkup)
 {
-    struct Row { const char* name; const char* text; int depth; };
+    struct Row { const char* name; const char* text; int depth, elements, attributes, references; bool declaration; };
     const Row rows[] = {
-        { "state", "<?xml version=\"1.0\"?> <APVTS><PARAM id=\"a\" value=\"1\"/></APVTS>", 1 },
-        { "nested", "<a><b><c></c></b></a>", 3 },
-        { "quoted markup", "<a x=\"<b><c>\" y='/>'><d/></a>", 1 },
-        { "comment", "<a><!-- <b><c><d> --></a>", 1 },
-        { "cdata", "<a><![CDATA[<b><c>]]></a>", 1 },
-        { "unclosed", "<a><b><c>", 3 },
-        { "no elements", "just text", 0 },
+        { "state",         "<?xml version=\"1.0\"?> <APVTS><PARAM id=\"a\" value=\"1\"/></APVTS>", 1, 2, 2, 0, false },
+        { "nested",        "<a><b><c></c></b></a>",                                     3, 3, 0, 0, false },
+        { "quoted markup", "<a x=\"<b><c>\" y='/>'><d/></a>",                          1, 2, 2, 0, false },
+        { "references",    "<a x=\"&amp;&lt;\" y='&#65;'>&amp;&amp;&amp;</a>",        1, 1, 2, 2, false },
+        { "comment",       "<a><!-- <b><c><!DOCTYPE d> --></a>",                          1, 1, 0, 0, false },
+        { "cdata",         "<a><![CDATA[<b><c><!ENTITY e>]]></a>",                        1, 1, 0, 0, false },
+        { "doctype",       "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",                1, 1, 0, 0, true },
+        { "unclosed",      "<a><b><c>",                                                 3, 3, 0, 0, false },
+        { "no elements",   "just text",                                                 0, 0, 0, 0, false },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        EXPECT_EQ (StateBlob::nestingDepth (row.text, std::strlen (row.text), 100), row.depth);
+        const auto markup = StateBlob::scan (row.text, std::strlen (row.text));
+        EXPECT_EQ (markup.deepestNesting, row.depth);
+        EXPECT_EQ (markup.elements, row.elements);
+        EXPECT_EQ (markup.attributes, row.attributes);
+        EXPECT_EQ (markup.mostReferencesInAValue, row.references);
+        EXPECT_EQ (markup.hasDeclaration, row.declaration);
     }
 }

@@ -1,10 +1,11 @@
 #include "support/AllocationRecorder.h"
 #include "support/Rendering.h"
-#include "engine/RealtimeHandover.h"
+#include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace
@@ -94,21 +95,21 @@ TEST (RealtimeSafety, ListenersAllocateNothing)
         GTEST_SKIP() << "the sanitizer's allocator is in charge in this build";
 
     BusyProcessor busy;
-    const juce::String ids[] = { "gain", "time", "color", "space", "age" };
-    const float values[][2] = { { -6.0f, 3.0f }, { 0.3f, 0.7f }, { 2.0f, 9.0f }, { 0.2f, 0.9f }, { 0.3f, 1.0f } };
 
-    for (int p = 0; p < 5; ++p)
+    for (const auto& row : parameterTable)
     {
-        SCOPED_TRACE (ids[p]);
-        auto* parameter = busy.processor.apvts.getParameter (ids[p]);
+        SCOPED_TRACE (row.id);
+        const juce::String id (row.id);
+        auto* parameter = busy.processor.apvts.getParameter (id);
+        const float values[] = { row.minimum, row.maximum };
 
         // Through the tree, as a knob or a host moves it, and the processor's own listener directly.
         AllocationRecorder recorder;
 
         for (int i = 0; i < 50; ++i)
         {
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[p][i % 2]));
-            busy.processor.parameterChanged (ids[p], values[p][i % 2]);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (values[i % 2]));
+            busy.processor.parameterChanged (id, values[i % 2]);
         }
 
         recorder.stop();
@@ -123,12 +124,11 @@ TEST (RealtimeSafety, BlocksAfterParameterChangesStillAllocateNothing)
 
     BusyProcessor busy;
     juce::Random random (5);
-    const char* ids[] = { "gain", "time", "color", "space", "age" };
     AllocationRecorder recorder;
 
     for (int i = 0; i < 300; ++i)
     {
-        auto* parameter = busy.processor.apvts.getParameter (ids[i % 5]);
+        auto* parameter = busy.processor.apvts.getParameter (parameterTable[(size_t) i % parameterTable.size()].id);
         parameter->setValueNotifyingHost (random.nextFloat());
         busy.processBlock();
     }
@@ -137,79 +137,25 @@ TEST (RealtimeSafety, BlocksAfterParameterChangesStillAllocateNothing)
     EXPECT_EQ (recorder.count(), 0u) << recorder.describe();
 }
 
-TEST (RealtimeHandover, ReaderNeverSeesAMixOfTwoSets)
+TEST (RealtimeSafety, ParametersMovingOnOtherThreadsWhileNotesRender)
 {
-    // Every published set has all its fields equal; a torn read would show two different ones.
-    struct Set
-    {
-        std::array<std::uint64_t, 12> fields {};
-    };
-
-    RealtimeHandover<Set> handover;
-    std::atomic<bool> stop { false };
-    std::vector<std::thread> writers;
-
-    for (int w = 0; w < 3; ++w)
-    {
-        writers.emplace_back ([&, w]
-        {
-            for (std::uint64_t i = 1; ! stop.load(); ++i)
-            {
-                Set s;
-                s.fields.fill (i * 4 + (std::uint64_t) w);
-                handover.publish (s);
-            }
-        });
-    }
-
-    int received = 0;
-
-    for (int i = 0; i < 200000; ++i)
-    {
-        Set s;
-
-        if (handover.receive (s))
-        {
-            ++received;
-
-            for (auto f : s.fields)
-                ASSERT_EQ (f, s.fields[0]);
-        }
-    }
-
-    stop = true;
-
-    for (auto& t : writers)
-        t.join();
-
-    EXPECT_GT (received, 0);
-
-    // Once the writers are done, the newest set arrives.
-    Set last;
-    last.fields.fill (7);
-    handover.publish (last);
-    Set s;
-    ASSERT_TRUE (handover.receive (s));
-    EXPECT_EQ (s.fields[5], 7u);
-    EXPECT_FALSE (handover.receive (s));
-}
-
-TEST (RealtimeSafety, ParametersMovingOnAnotherThreadWhileNotesRender)
-{
-    // The thread sanitizer build runs this too: it must report no race between the listeners and
-    // the audio thread.
+    // The thread sanitizer build runs this too: it must report no race between the listeners,
+    // called on two threads at once, and the audio thread.
     BusyProcessor busy (256);
     std::atomic<bool> stop { false };
+    std::vector<std::thread> movers;
 
-    std::thread mover ([&]
+    for (int seed : { 11, 12 })
     {
-        juce::Random random (11);
-        const char* ids[] = { "gain", "time", "color", "space", "age" };
+        movers.emplace_back ([&, seed]
+        {
+            juce::Random random (seed);
 
-        while (! stop.load())
-            for (auto* id : ids)
-                busy.processor.apvts.getParameter (id)->setValueNotifyingHost (random.nextFloat());
-    });
+            while (! stop.load())
+                for (const auto& row : parameterTable)
+                    busy.processor.apvts.getParameter (row.id)->setValueNotifyingHost (random.nextFloat());
+        });
+    }
 
     float peak = 0.0f;
     bool finite = true;
@@ -220,17 +166,104 @@ TEST (RealtimeSafety, ParametersMovingOnAnotherThreadWhileNotesRender)
             busy.midi.addEvent (juce::MidiMessage::noteOn (1, 48 + (i / 50) % 24, 0.7f), 10);
 
         busy.processBlock();
-
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < busy.block.getNumSamples(); ++n)
-                finite = finite && std::isfinite (busy.block.getSample (c, n));
-
+        finite = finite && allFinite (busy.block);
         peak = juce::jmax (peak, busy.block.getMagnitude (0, busy.block.getNumSamples()));
     }
 
     stop = true;
-    mover.join();
+
+    for (auto& mover : movers)
+        mover.join();
 
     EXPECT_TRUE (finite);
     EXPECT_LT (peak, 16.0f);   // eight voices at +12 dB at most
+}
+
+namespace
+{
+    /** A processor with a chord sounding and every stage on, whose blocks are compared. */
+    struct Rig
+    {
+        static constexpr int blockSize = 64;
+
+        Rig()
+        {
+            for (const auto& [id, value] : { std::pair { "time", 0.25f }, { "color", 3.0f }, { "space", 0.4f }, { "age", 0.3f } })
+                setParameter (processor, id, value);
+
+            processor.setNoiseSeed (1);
+            processor.prepareToPlay (48000.0, blockSize);
+            render (processor, 640, blockSize, { noteOn (0, 60), noteOn (0, 64), noteOn (0, 67) });
+        }
+
+        juce::AudioBuffer<float> block()   { return render (processor, blockSize, blockSize); }
+
+        VelmoraAudioProcessor processor;
+    };
+}
+
+TEST (RealtimeHandover, EveryOrderOfWritersAndBlocksPlaysTheNewestValue)
+{
+    // Three writers each store one value of a parameter, in every order relative to each other
+    // and to two block boundaries: a writer that is held up lands after the others, or after a
+    // block. Each block must sound exactly as in a processor that was given, just before that
+    // block, only the newest value stored so far: no value may be lost or applied late.
+    constexpr int boundary = -1;
+
+    for (const auto& row : parameterTable)
+    {
+        SCOPED_TRACE (row.id);
+        const auto span = row.maximum - row.minimum;
+        const float values[] = { row.minimum + 0.9f * span, row.minimum + 0.2f * span, row.minimum + 0.6f * span };
+
+        std::vector<int> order { boundary, boundary, 0, 1, 2 };
+        int orders = 0;
+
+        do
+        {
+            ++orders;
+            juce::String described;
+
+            for (const auto event : order)
+                described << (event == boundary ? juce::String ("| ") : "w" + juce::String (event) + " ");
+
+            SCOPED_TRACE (described);
+            Rig underTest, reference;
+            std::optional<float> newest, given;
+
+            const auto compareBlock = [&]
+            {
+                if (newest != given)
+                {
+                    setParameter (reference.processor, row.id, *newest);
+                    given = newest;
+                }
+
+                const auto expected = reference.block();
+                const auto actual = underTest.block();
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < Rig::blockSize; ++i)
+                        ASSERT_EQ (actual.getSample (c, i), expected.getSample (c, i));
+            };
+
+            for (const auto event : order)
+            {
+                if (event == boundary)
+                {
+                    ASSERT_NO_FATAL_FAILURE (compareBlock());
+                }
+                else
+                {
+                    setParameter (underTest.processor, row.id, values[event]);
+                    newest = values[event];
+                }
+            }
+
+            ASSERT_NO_FATAL_FAILURE (compareBlock()) << "after the writers' order";
+        }
+        while (std::next_permutation (order.begin(), order.end()));
+
+        EXPECT_EQ (orders, 60);
+    }
 }

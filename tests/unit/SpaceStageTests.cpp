@@ -114,46 +114,71 @@ TEST (SpaceStage, ImpulseReturnsAfterHalfASecondScaledByDelayGainThenDecaysByFee
     }
 }
 
-TEST (SpaceStage, FeedbackAndDelayGainApplyAtOnceWhileTheMixerRamps)
+TEST (SpaceStage, FeedbackAndDelayGainApplyAtOnceTheReverbAtTheNextPrepare)
 {
+    // Prepared at 0.6, then moved to 0.8. Both values are 0.5 or more, so the reverb is frozen
+    // and empty and passes its dry part alone: twice the dry level of its settings. An impulse
+    // after the mixer's ramp shows the delay gain and feedback of 0.8 at once, and the reverb's
+    // dry level of 0.6 until the stage is prepared again.
+    const auto impulseResponse = [] (CustomSpace& space)
+    {
+        auto buffer = impulse (1, 22050 * 2 + 10);
+        juce::AudioBuffer<float> settle (1, 4410);
+        settle.clear();
+        processInBlocks (space, settle, 512);   // past the mixer's 2205-sample ramp
+        processInBlocks (space, buffer, 512);
+        return buffer;
+    };
+
+    const auto at6 = CustomSpace::Settings::forSpace (0.6f);
+    const auto at8 = CustomSpace::Settings::forSpace (0.8f);
+
     CustomSpace space;
     space.parameterChanged ("space", 0.6f);
     space.prepare (44100.0, 512, 1);
     space.parameterChanged ("space", 0.8f);
 
-    const auto s = space.getSettings();
-    EXPECT_FLOAT_EQ (s.feedback, 0.4f);
-    EXPECT_FLOAT_EQ (s.delayGain, (float) (0.4 + 0.3));
+    for (const auto reverbDryLevel : { at6.dryLevel, at8.dryLevel })
+    {
+        SCOPED_TRACE (reverbDryLevel);
+        const auto out = impulseResponse (space);
+        const auto wet = 0.8f * 2.0f * reverbDryLevel;
+        EXPECT_NEAR (out.getSample (0, 0), 0.2f + wet, 1e-5f);
+        EXPECT_NEAR (out.getSample (0, 22050), wet * at8.delayGain, 1e-5f);
+        EXPECT_NEAR (out.getSample (0, 44100), wet * at8.delayGain * at8.feedback, 1e-5f);
 
-    // The reverb keeps the settings of the last prepare until the next one.
-    EXPECT_NEAR (space.getActiveReverbParameters().dryLevel, 0.7f, 1e-6f);
-    EXPECT_FLOAT_EQ (space.getActiveReverbParameters().roomSize, 0.1f);
-
-    juce::AudioBuffer<float> buffer (1, 16);
-    buffer.clear();
-    space.process (buffer);
-    EXPECT_NEAR (space.getActiveReverbParameters().dryLevel, 0.7f, 1e-6f);
-
-    space.prepare (44100.0, 512, 1);
-    EXPECT_NEAR (space.getActiveReverbParameters().dryLevel, (float) (0.2f + 0.3), 1e-6f);
-    EXPECT_FLOAT_EQ (space.getActiveReverbParameters().freezeMode, 0.8f);
+        space.prepare (44100.0, 512, 1);   // the second round runs with the reverb at 0.8
+    }
 }
 
-TEST (SpaceStage, PositionsSurvivePrepareWithinTheNewLength)
+TEST (SpaceStage, APrepareEmptiesTheLineAndKeepsEchoesWithinTheNewLength)
 {
-    CustomSpace space;
-    space.prepare (48000.0, 512, 2);
-    juce::AudioBuffer<float> buffer (2, 15000);
-    buffer.clear();
-    space.process (buffer);
-    EXPECT_EQ (space.getWritePosition(), 15000);
+    // 15000 samples into a 24000-sample line, then prepared again at the same rate and at half
+    // the rate: an impulse before the prepare does not come back, one after it comes back after
+    // exactly the new line's length, and nothing is read or written outside the line.
+    for (const double newRate : { 48000.0, 22050.0 })
+    {
+        SCOPED_TRACE (newRate);
+        CustomSpace space;
+        space.parameterChanged ("space", 1.0f);
+        space.prepare (48000.0, 512, 2);
 
-    space.prepare (48000.0, 512, 2);
-    EXPECT_EQ (space.getWritePosition(), 15000);
+        auto before = impulse (2, 15000);
+        processInBlocks (space, before, 512);
+        space.prepare (newRate, 512, 2);
 
-    space.prepare (22050.0, 512, 2);
-    EXPECT_EQ (space.getDelayLength(), 11025);
-    EXPECT_EQ (space.getWritePosition(), 15000 % 11025);
+        const auto length = CustomSpace::delayLengthFor (newRate);
+        juce::AudioBuffer<float> quiet (2, 30000);
+        quiet.clear();
+        processInBlocks (space, quiet, 512);
+        EXPECT_EQ (quiet.getMagnitude (0, 0, 30000), 0.0f);
+
+        auto after = impulse (2, length + 10);
+        processInBlocks (space, after, 512);
+        const auto s = CustomSpace::Settings::forSpace (1.0f);
+        EXPECT_NEAR (after.getSample (0, length), 2.0f * s.dryLevel * s.delayGain, 1e-5f);
+        EXPECT_NEAR (after.getMagnitude (0, 1, length - 1), 0.0f, 1e-6f);
+    }
 }
 
 TEST (SpaceStage, MonoGetsAReverbAndExtraChannelsAreLeftAlone)
@@ -188,7 +213,6 @@ TEST (SpaceStage, OtherIdsOnlyMoveTheReverbSwitch)
     CustomSpace space;
     space.prepare (48000.0, 512, 2);
     space.parameterChanged ("age", 0.7f);
-    EXPECT_FLOAT_EQ (space.getSettings().feedback, 0.0f);
 
     // The delay gains and the mix stay those of a Space of 0: the dry signal passes alone.
     auto buffer = impulse (2, 4800);

@@ -1,45 +1,30 @@
 // velmora-render: renders a standard MIDI file through the synth into a WAV file.
 // See RenderOptions::usage() or run it with --help.
 
-#include "Console.h"
+#include "Platform.h"
 #include "RenderError.h"
 #include "RenderTool.h"
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
-#include <csignal>
 #include <exception>
 #include <iostream>
-
-namespace
-{
-    // Set from a signal handler, so it must be a lock-free atomic.
-    std::atomic<bool> stopRequested { false };
-    static_assert (std::atomic<bool>::is_always_lock_free);
-
-    extern "C" void requestStop (int)
-    {
-        stopRequested.store (true);
-    }
-}
 
 int main (int argc, char* argv[])
 {
     // The processor's parameter tree needs a message manager.
     juce::ScopedJuceInitialiser_GUI framework;
 
-    // Ctrl-C ends the render between two blocks, so the temporary file is cleaned up.
-    std::signal (SIGINT, requestStop);
-    std::signal (SIGTERM, requestStop);
+    // Signals end the render between two steps, so that the temporary file is cleaned up.
+    Platform::stopOnTerminatingSignals();
 
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
-    RenderTool::Environment environment { std::cout, std::cerr, Console::stderrIsTerminal() };
-    environment.stopRequested = [] { return stopRequested.load(); };
+    RenderTool::Environment environment { std::cout, std::cerr, Platform::standardErrorIsTerminal() };
+    environment.stopRequested = [] { return Platform::stopRequested(); };
 
     try
     {

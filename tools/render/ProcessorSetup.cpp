@@ -1,5 +1,5 @@
 #include "ProcessorSetup.h"
-#include "StateFile.h"
+#include "engine/StateFile.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 namespace ProcessorSetup
@@ -11,8 +11,8 @@ namespace ProcessorSetup
     {
         if (! state.isEmpty())
         {
-            if (! StateFile::isAcceptable (state, processor.apvts.state.getType()))
-                return RenderError { ExitCode::badState, "the synth does not accept the given state" };
+            if (const auto refusal = StateFile::check (state, processor.apvts.state.getType()))
+                return RenderError { ExitCode::badState, "the synth does not accept the given state: " + refusal->reason };
 
             processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         }
@@ -36,14 +36,15 @@ namespace ProcessorSetup
         return {};
     }
 
-    juce::StringArray parameterIds (juce::AudioProcessor& processor)
+    Expected<juce::MemoryBlock> loadState (const juce::File& file, const juce::Identifier& stateType)
     {
-        juce::StringArray ids;
+        StateFile::Refusal refusal;
 
-        for (auto* parameter : processor.getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-                ids.add (withId->getParameterID());
+        if (auto blob = StateFile::read (file, stateType, refusal))
+            return std::move (*blob);
 
-        return ids;
+        const auto name = "'" + file.getFullPathName() + "'";
+        return RenderError { ExitCode::badState, refusal.unreadable ? "cannot read state file " + name + ": " + refusal.reason
+                                                                    : "state file " + name + " is not a state: " + refusal.reason };
     }
 }

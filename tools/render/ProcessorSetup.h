@@ -22,6 +22,7 @@ namespace ProcessorSetup
                                       const std::vector<ParameterOverride>& overrides,
                                       std::optional<juce::int64> noiseSeed);
 
-    /** The IDs of the processor's parameters, as --set accepts them. */
-    juce::StringArray parameterIds (juce::AudioProcessor& processor);
+    /** The blob in a state or preset file given with --state: exit code 5, naming the file and
+        the reason, when it cannot be read or holds no state that the processor takes. */
+    Expected<juce::MemoryBlock> loadState (const juce::File& file, const juce::Identifier& stateType);
 }

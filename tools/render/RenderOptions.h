@@ -24,6 +24,7 @@ struct RenderOptions
     static constexpr int minimumRate = 8000, maximumRate = 384000;
     static constexpr int minimumBlock = 1, maximumBlock = 8192;
     static constexpr double maximumTailSeconds = 3600.0;
+    static constexpr double defaultMaximumLengthSeconds = 86400.0;
 
     juce::File input;
     juce::File output;
@@ -33,16 +34,15 @@ struct RenderOptions
     int blockSize = 512;
     int numChannels = 2;
     double tailSeconds = 2.0;
+    double maximumLengthSeconds = defaultMaximumLengthSeconds;
     std::optional<juce::int64> seed;
     bool quiet = false;
     bool showHelp = false;   // set alone: nothing else is read once --help is seen
 
     /** Reads the arguments (without the program name). Relative paths are taken from
-        `workingDirectory`; `knownParameterIds` are the IDs that --set accepts. */
-    static Expected<RenderOptions> parse (const juce::StringArray& arguments,
-                                          const juce::StringArray& knownParameterIds,
-                                          const juce::File& workingDirectory);
+        `workingDirectory`; --set accepts the IDs of the parameter table. */
+    static Expected<RenderOptions> parse (const juce::StringArray& arguments, const juce::File& workingDirectory);
 
-    /** The text of --help. */
-    static juce::String usage (const juce::StringArray& knownParameterIds);
+    /** The text of --help: every option and every exit code. */
+    static juce::String usage();
 };

@@ -4,7 +4,6 @@
 #include "ProgressBar.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
-#include "StateFile.h"
 #include "WavFileOutput.h"
 #include "engine/VelmoraAudioProcessor.h"
 
@@ -16,6 +15,11 @@ namespace
     {
         err << RenderTool::programName << ": " << error.message << std::endl;
         return static_cast<int> (error.code);
+    }
+
+    RenderError interrupted (const RenderOptions& options)
+    {
+        return { ExitCode::interrupted, "interrupted; '" + options.output.getFullPathName() + "' was not written" };
     }
 
     juce::String describe (const RenderOptions& options, juce::int64 totalSamples)
@@ -31,10 +35,7 @@ namespace
 int RenderTool::run (const juce::StringArray& arguments, Environment& environment)
 {
     auto& err = environment.err;
-    VelmoraAudioProcessor processor;
-    const auto parameterIds = ProcessorSetup::parameterIds (processor);
-
-    const auto parsed = RenderOptions::parse (arguments, parameterIds, environment.workingDirectory);
+    const auto parsed = RenderOptions::parse (arguments, environment.workingDirectory);
 
     if (! parsed)
         return report (err, parsed.error());
@@ -43,20 +44,29 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
 
     if (options.showHelp)
     {
-        environment.out << RenderOptions::usage (parameterIds) << std::flush;
+        environment.out << RenderOptions::usage() << std::flush;
         return static_cast<int> (ExitCode::success);
     }
 
-    const auto schedule = MidiSchedule::load (options.input, options.sampleRate);
+    const auto schedule = MidiSchedule::load (options.input, options.sampleRate, environment.stopRequested);
 
     if (! schedule)
-        return report (err, schedule.error());
+        return report (err, schedule.error().code == ExitCode::interrupted ? interrupted (options) : schedule.error());
 
+    // The length in seconds, before anything is counted in samples: a file's tempo and delta
+    // times can put its last event billions of seconds out.
+    const auto seconds = schedule.value().getLastEventSeconds() + options.tailSeconds;
+
+    if (! (seconds <= options.maximumLengthSeconds))
+        return report (err, { ExitCode::tooLong, "the render would last " + juce::String (seconds, 1) + " s, longer than the limit of "
+                                                 + juce::String (options.maximumLengthSeconds) + " s (see --max-length)" });
+
+    VelmoraAudioProcessor processor;
     juce::MemoryBlock state;
 
     if (options.stateFile.has_value())
     {
-        const auto loaded = StateFile::load (*options.stateFile, processor.apvts.state.getType());
+        const auto loaded = ProcessorSetup::loadState (*options.stateFile, processor.apvts.state.getType());
 
         if (! loaded)
             return report (err, loaded.error());
@@ -89,7 +99,7 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
                    [&] (const juce::AudioBuffer<float>& block, int numSamples)
                    {
                        stopped = environment.stopRequested();
-                       writeFailed = ! stopped && ! output.write (block, numSamples);
+                       writeFailed = ! stopped && numSamples > 0 && ! output.write (block, numSamples);
 
                        if (stopped || writeFailed)
                            return false;
@@ -102,7 +112,7 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
     progress.finish();
 
     if (stopped)
-        return report (err, { ExitCode::interrupted, "interrupted; '" + options.output.getFullPathName() + "' was not written" });
+        return report (err, interrupted (options));
 
     if (writeFailed)
         return report (err, { ExitCode::unwritableOutput, "cannot write '" + options.output.getFullPathName() + "': writing the audio failed" });

@@ -18,7 +18,7 @@ public:
         std::ostream& err;
         bool errIsTerminal = false;
         juce::File workingDirectory = juce::File::getCurrentWorkingDirectory();
-        std::function<bool()> stopRequested = [] { return false; };   // polled between blocks
+        std::function<bool()> stopRequested = [] { return false; };   // polled while reading and between blocks
     };
 
     static constexpr const char* programName = "velmora-render";

@@ -1,4 +1,5 @@
 #include "WavFileOutput.h"
+#include "Platform.h"
 
 WavFileOutput::WavFileOutput (const juce::File& targetFile)
     : target (targetFile)
@@ -19,13 +20,24 @@ RenderError WavFileOutput::failure (const juce::String& why) const
 
 std::optional<RenderError> WavFileOutput::open (double sampleRate, int numChannels)
 {
-    if (target.isDirectory())
-        return failure ("it is a folder");
+    // Linux and the BSDs give up after 40 links as well.
+    destination = target;
 
-    if (! target.getParentDirectory().isDirectory())
-        return failure ("the folder '" + target.getParentDirectory().getFullPathName() + "' does not exist");
+    for (int links = 0; destination.isSymbolicLink(); ++links)
+    {
+        if (links == 40)
+            return failure ("its symbolic links go round in a circle");
 
-    temporary = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+        destination = destination.getLinkedTarget();
+    }
+
+    if (const auto kind = Platform::kindOfNonFile (destination); kind.isNotEmpty())
+        return failure ("it is " + kind + ", not a regular file, and only a regular file is written over");
+
+    if (! destination.getParentDirectory().isDirectory())
+        return failure ("the folder '" + destination.getParentDirectory().getFullPathName() + "' does not exist");
+
+    temporary = std::make_unique<juce::TemporaryFile> (destination, juce::TemporaryFile::useHiddenFile);
     auto stream = temporary->getFile().createOutputStream();
 
     if (stream == nullptr || ! stream->openedOk())

@@ -12,6 +12,10 @@
     The audio goes to a hidden temporary file beside the target; commit() checks what was written
     and moves it into place in one step. Until then, and whenever anything fails, the target stays
     exactly as it was, and the temporary file is removed when this object goes.
+
+    A regular file is written only where a regular file or nothing is: a symbolic link is followed
+    (the file it points to is replaced, the link stays), and anything else (a folder, a device, a
+    pipe, a socket) is refused before anything is written.
 */
 class WavFileOutput
 {
@@ -21,7 +25,8 @@ public:
     explicit WavFileOutput (const juce::File& target);
     ~WavFileOutput();
 
-    /** Creates the temporary file. Exit code 8 if the target's folder cannot take it. */
+    /** Creates the temporary file. Exit code 8 if the target is not a regular file or nothing, or
+        its folder cannot take the file. */
     std::optional<RenderError> open (double sampleRate, int numChannels);
 
     /** Appends the first numSamples samples of every channel; false if they could not be written. */
@@ -36,6 +41,7 @@ private:
     RenderError failure (const juce::String& why) const;
 
     juce::File target;
+    juce::File destination;   // the target with its symbolic links followed
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::int64 samplesWritten = 0;

@@ -1,4 +1,0 @@
-#include "ShutdownRequests.h"
-
-// Linux: Ctrl-C reaches the framework's own handler, which quits.
-void routeShutdownRequestsToQuit() {}

@@ -1,8 +1,0 @@
-#include "Console.h"
-
-#include <unistd.h>
-
-bool Console::stderrIsTerminal()
-{
-    return isatty (STDERR_FILENO) != 0;
-}
