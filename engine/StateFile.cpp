@@ -1,4 +1,5 @@
 #include "StateFile.h"
+#include "FileReplacement.h"
 #include "StateBlob.h"
 
 namespace StateFile
@@ -88,7 +89,7 @@ namespace StateFile
             return false;
         }
 
-        if (! temporary.overwriteTargetFileWithTemporary())
+        if (! FileReplacement::replace (file, temporary.getFile()))
         {
             whyNot = "cannot move the finished file into place";
             return false;

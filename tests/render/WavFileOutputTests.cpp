@@ -1,12 +1,9 @@
 #include "RenderFixtures.h"
+#include "support/SpecialFiles.h"
 #include "tools/render/Platform.h"
 #include "tools/render/WavFileOutput.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace
 {
@@ -95,30 +92,20 @@ TEST (WavFileOutput, AnAbandonedRenderLeavesNoFileAndKeepsAnExistingOne)
     }
 }
 
-TEST (WavFileOutput, UnwritablePlacesAreRefusedWithCodeEight)
+namespace
 {
-    // Nothing may be written, replaced or left behind: not a file in a missing folder, not over a
-    // folder, a pipe or a socket (which a rename would replace with a file), not through links
-    // that go round in a circle.
-    ScratchFolder scratch;
-    scratch.folder().getChildFile ("folder.wav").createDirectory();
-    ASSERT_EQ (mkfifo (scratch.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE (scratch.file ("folder.wav").createSymbolicLink (scratch.file ("link-to-folder.wav"), true));
-    ASSERT_TRUE (scratch.file ("pipe.wav").createSymbolicLink (scratch.file ("link-to-pipe.wav"), true));
-    ASSERT_TRUE (scratch.file ("loop-b.wav").createSymbolicLink (scratch.file ("loop-a.wav"), true));
-    ASSERT_TRUE (scratch.file ("loop-a.wav").createSymbolicLink (scratch.file ("loop-b.wav"), true));
+    /** Whether this run may make symbolic links: false only where the platform may refuse them
+        to an ordinary user and did. */
+    bool canMakeLinks (const juce::File& folder)
+    {
+        const auto probe = folder.getChildFile ("probe-link");
+        const auto made = folder.createSymbolicLink (probe, true);
+        probe.deleteFile();
+        return made || SpecialFiles::whyLinksMayBeRefused().isEmpty();
+    }
 
-    const auto socketPath = scratch.file ("socket.wav").getFullPathName();
-    const auto listener = socket (AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy (address.sun_path, socketPath.toRawUTF8(), sizeof (address.sun_path) - 1);
-    ASSERT_EQ (bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
-
-    const auto before = scratch.names();
-
-    for (const auto* name : { "missing/out.wav", "folder.wav", "pipe.wav", "socket.wav", "link-to-folder.wav",
-                              "link-to-pipe.wav", "loop-a.wav" })
+    /** Opening `name` in the scratch folder fails with the output error code and names the path. */
+    void expectRefused (ScratchFolder& scratch, const char* name)
     {
         SCOPED_TRACE (name);
         WavFileOutput output (scratch.file (name));
@@ -127,11 +114,62 @@ TEST (WavFileOutput, UnwritablePlacesAreRefusedWithCodeEight)
         EXPECT_EQ (error->code, ExitCode::unwritableOutput);
         EXPECT_TRUE (error->message.contains (scratch.file (name).getFullPathName())) << error->message;
     }
+}
 
-    close (listener);
-    EXPECT_EQ (Platform::kindOfNonFile (scratch.file ("link-to-folder.wav")), "a folder");
+TEST (WavFileOutput, UnwritablePlacesAreRefusedWithCodeEight)
+{
+    // Nothing may be written, replaced or left behind: not a file in a missing folder, not over a
+    // folder.
+    ScratchFolder scratch;
+    scratch.folder().getChildFile ("folder.wav").createDirectory();
+    const auto before = scratch.names();
+
+    for (const auto* name : { "missing/out.wav", "folder.wav" })
+        expectRefused (scratch, name);
+
     EXPECT_EQ (scratch.names(), before);
     EXPECT_FALSE (scratch.file ("missing").exists());
+}
+
+TEST (WavFileOutput, LinksToUnwritablePlacesAreRefusedWithCodeEight)
+{
+    // Not through links to a folder, nor links that go round in a circle.
+    ScratchFolder scratch;
+    scratch.folder().getChildFile ("folder.wav").createDirectory();
+
+    if (! canMakeLinks (scratch.folder()))
+        GTEST_SKIP() << SpecialFiles::whyLinksMayBeRefused();
+
+    ASSERT_TRUE (scratch.file ("folder.wav").createSymbolicLink (scratch.file ("link-to-folder.wav"), true));
+    ASSERT_TRUE (scratch.file ("loop-b.wav").createSymbolicLink (scratch.file ("loop-a.wav"), true));
+    ASSERT_TRUE (scratch.file ("loop-a.wav").createSymbolicLink (scratch.file ("loop-b.wav"), true));
+    const auto before = scratch.names();
+
+    for (const auto* name : { "link-to-folder.wav", "loop-a.wav" })
+        expectRefused (scratch, name);
+
+    EXPECT_EQ (Platform::kindOfNonFile (scratch.file ("link-to-folder.wav")), "a folder");
+    EXPECT_EQ (scratch.names(), before);
+}
+
+TEST (WavFileOutput, PipesAndSocketsAreRefusedWithCodeEight)
+{
+    // A rename would replace a pipe or a socket with a file.
+    if (const auto why = SpecialFiles::whyNotAvailable(); why.isNotEmpty())
+        GTEST_SKIP() << why;
+
+    ScratchFolder scratch;
+    ASSERT_TRUE (SpecialFiles::makePipe (scratch.file ("pipe.wav")));
+    ASSERT_TRUE (scratch.file ("pipe.wav").createSymbolicLink (scratch.file ("link-to-pipe.wav"), true));
+    const SpecialFiles::BoundSocket socket (scratch.file ("socket.wav"));
+    ASSERT_TRUE (socket.isBound());
+
+    const auto before = scratch.names();
+
+    for (const auto* name : { "pipe.wav", "socket.wav", "link-to-pipe.wav" })
+        expectRefused (scratch, name);
+
+    EXPECT_EQ (scratch.names(), before);
     EXPECT_EQ (Platform::kindOfNonFile (scratch.file ("pipe.wav")), "a pipe");
     EXPECT_EQ (Platform::kindOfNonFile (scratch.file ("socket.wav")), "a socket");
 }
@@ -143,6 +181,10 @@ TEST (WavFileOutput, ALinkIsFollowedAndStaysALink)
     ScratchFolder scratch;
     scratch.folder().getChildFile ("renders").createDirectory();
     scratch.write ("renders/take.wav", juce::MemoryBlock ("old take", 8));
+
+    if (! canMakeLinks (scratch.folder()))
+        GTEST_SKIP() << SpecialFiles::whyLinksMayBeRefused();
+
     ASSERT_TRUE (scratch.file ("renders/take.wav").createSymbolicLink (scratch.file ("current.wav"), true));
     ASSERT_TRUE (scratch.file ("renders/next-take.wav").createSymbolicLink (scratch.file ("next.wav"), true));
 

@@ -50,6 +50,11 @@ namespace
     };
 }
 
+namespace
+{
+    void* volatile escaped = nullptr;
+}
+
 TEST (AllocationCounter, CountsThisThreadsAllocations)
 {
     if (! AllocationRecorder::isAvailable())
@@ -58,7 +63,8 @@ TEST (AllocationCounter, CountsThisThreadsAllocations)
     AllocationRecorder recorder;
     auto p = std::make_unique<int> (3);
     juce::HeapBlock<float> block (100);   // the framework's blocks and arrays use malloc directly
-    asm volatile ("" : : "g" (p.get()), "g" (block.get()) : "memory");   // keep both allocations
+    escaped = p.get();   // both pointers escape, so neither allocation can be left out
+    escaped = block.get();
     recorder.stop();
     EXPECT_EQ (recorder.count(), 2u);
 }

@@ -1,4 +1,5 @@
 #include "WavFileOutput.h"
+#include "engine/FileReplacement.h"
 #include "Platform.h"
 
 WavFileOutput::WavFileOutput (const juce::File& targetFile)
@@ -88,7 +89,7 @@ std::optional<RenderError> WavFileOutput::commit()
     if (! complete)
         return failure ("the file could not be written completely (is the disk full?)");
 
-    if (! temporary->overwriteTargetFileWithTemporary())
+    if (! FileReplacement::replace (temporary->getTargetFile(), temporary->getFile()))
         return failure ("cannot move the finished file into place");
 
     return {};

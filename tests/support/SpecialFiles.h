@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <memory>
+
+/**
+    Things at a path that are not regular files, for the tests of what may be written over. One
+    file per platform (SpecialFiles_posix.cpp, SpecialFiles_windows.cpp); where a platform has no
+    such thing among the files of a folder, making one fails and the test says so.
+*/
+namespace SpecialFiles
+{
+    /** Makes a named pipe (FIFO) at `file`. */
+    bool makePipe (const juce::File& file);
+
+    /** A socket bound to a path, listening while this object lives. */
+    class BoundSocket
+    {
+    public:
+        explicit BoundSocket (const juce::File& file);
+        ~BoundSocket();
+
+        bool isBound() const noexcept   { return descriptor >= 0; }
+
+    private:
+        int descriptor = -1;
+        JUCE_DECLARE_NON_COPYABLE (BoundSocket)
+    };
+
+    /** Why this platform cannot make pipes and sockets among files, or an empty string. */
+    juce::String whyNotAvailable();
+
+    /** Why making a symbolic link may be refused to an ordinary user on this platform, or an
+        empty string where it never is. */
+    juce::String whyLinksMayBeRefused();
+}
