@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git
+    # Compiles a file once when two targets compile it alike (the framework with and without
+    # plug-in hosting), within one run as across runs.
+    ccache
     juce-modules-source libjack-jackd2-dev lv2-dev
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core

@@ -21,7 +21,7 @@ cmake -S . -B "$VELMORA_WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       "${launcher[@]}" > /dev/null
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(Velmora_Standalone Velmora_VST3 velmora-render velmora_tests velmora_render_tests velmora_host_tests)
+[ ${#targets[@]} -gt 0 ] || targets=(Velmora_Standalone Velmora_VST3 velmora-render velmora_tests velmora_render_tests velmora_host_tests velmora_vst3_state)
 
 velmora_start_wine
 trap velmora_stop_wine EXIT
