@@ -29,6 +29,13 @@ namespace
         return { row.minimum + 0.25f * span, row.minimum + 0.75f * span };
     }
 
+    /** The two values as the parameter's normalised values, as a host or a knob sets them. */
+    std::array<float, 2> twoNormalisedValues (const juce::RangedAudioParameter& parameter, const ParameterInfo& row)
+    {
+        const auto values = twoValues (row);
+        return { parameter.convertTo0to1 (values[0]), parameter.convertTo0to1 (values[1]) };
+    }
+
     /** Through the tree, as a host or a knob does: the normalised value is set on the parameter,
         which notifies the tree, which calls the listeners. */
     void parameterThroughTree (benchmark::State& state, const ParameterInfo& row)
@@ -37,8 +44,7 @@ namespace
         prepare (processor);
 
         auto* parameter = processor.apvts.getParameter (row.id);
-        const auto values = twoValues (row);
-        const float normalised[] = { parameter->convertTo0to1 (values[0]), parameter->convertTo0to1 (values[1]) };
+        const auto normalised = twoNormalisedValues (*parameter, row);
         size_t next = 0;
 
         for (auto _ : state)
@@ -101,8 +107,7 @@ namespace
         midi.clear();
 
         auto* parameter = processor.apvts.getParameter (row.id);
-        const auto values = twoValues (row);
-        const float normalised[] = { parameter->convertTo0to1 (values[0]), parameter->convertTo0to1 (values[1]) };
+        const auto normalised = twoNormalisedValues (*parameter, row);
         size_t next = 0;
 
         for (auto _ : state)

@@ -6,6 +6,7 @@
 #include "SpawnedProcess.h"
 #include "StoredState.h"
 #include "VirtualDisplay.h"
+#include "support/StateBlobText.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -451,12 +452,12 @@ TEST_F (StandaloneAppTest, AnyStoredStateLetsTheApplicationStartAndQuit)
     const struct { const char* name; juce::String stored; std::vector<Parameter> expected; } rows[] = {
         { "negative size", "-1.AB", defaultState },
         { "value not a number",
-          StoredState::blobAround (header + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
+          blobAround (header + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
                                             "<PARAM id=\"gain\" value=\"-6.0\"/><PARAM id=\"space\" value=\"inf\"/>"
                                             "<PARAM id=\"time\" value=\"0.3\"/></APVTS>").toBase64Encoding(),
           { { "age", 0.5 }, { "color", 1.0 }, { "gain", -6.0 }, { "space", 0.0 }, { "time", 0.3 } } },
         { "entity declaration",
-          StoredState::blobAround (header + "<!DOCTYPE APVTS [<!ENTITY g \"-6.0\">]><APVTS><PARAM id=\"gain\" value=\"&g;\"/></APVTS>").toBase64Encoding(),
+          blobAround (header + "<!DOCTYPE APVTS [<!ENTITY g \"-6.0\">]><APVTS><PARAM id=\"gain\" value=\"&g;\"/></APVTS>").toBase64Encoding(),
           defaultState },
     };
 

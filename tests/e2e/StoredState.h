@@ -32,9 +32,6 @@ namespace StoredState
     /** A blob in the processor's layout holding these parameters. */
     juce::MemoryBlock encode (const std::vector<Parameter>& parameters);
 
-    /** A blob in the processor's layout around any text. */
-    juce::MemoryBlock blobAround (const juce::String& text);
-
     /** Writes a settings file holding only this "filterState" value (a blob in the framework's
         base-64 form, or any other text). */
     bool writeSettings (const juce::File& settingsFile, const juce::String& storedState);

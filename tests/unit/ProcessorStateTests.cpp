@@ -1,4 +1,5 @@
 #include "support/Rendering.h"
+#include "support/StateBlobText.h"
 #include "engine/StateBlob.h"
 #include "engine/VelmoraAudioProcessor.h"
 
@@ -16,17 +17,6 @@ namespace
     juce::String textOf (const juce::MemoryBlock& blob)
     {
         return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
-    }
-
-    /** A blob in the framework's layout around any text. */
-    juce::MemoryBlock blobAround (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8());
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
     }
 
     struct Values
