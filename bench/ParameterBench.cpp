@@ -29,29 +29,40 @@ namespace
         return { row.minimum + 0.25f * span, row.minimum + 0.75f * span };
     }
 
-    /** The two values as the parameter's normalised values, as a host or a knob sets them. */
-    std::array<float, 2> twoNormalisedValues (const juce::RangedAudioParameter& parameter, const ParameterInfo& row)
+    /** Moves a parameter of the processor back and forth between its two values, as a host or a
+        knob sets it: the normalised value goes to the parameter, which notifies the tree, which
+        calls the listeners. */
+    class Alternation
     {
-        const auto values = twoValues (row);
-        return { parameter.convertTo0to1 (values[0]), parameter.convertTo0to1 (values[1]) };
-    }
+    public:
+        Alternation (VelmoraAudioProcessor& processor, const ParameterInfo& row)
+            : parameter (*processor.apvts.getParameter (row.id))
+        {
+            const auto values = twoValues (row);
+            normalised = { parameter.convertTo0to1 (values[0]), parameter.convertTo0to1 (values[1]) };
+        }
 
-    /** Through the tree, as a host or a knob does: the normalised value is set on the parameter,
-        which notifies the tree, which calls the listeners. */
+        void step()
+        {
+            parameter.setValueNotifyingHost (normalised[next]);
+            next ^= 1;
+        }
+
+    private:
+        juce::RangedAudioParameter& parameter;
+        std::array<float, 2> normalised {};
+        size_t next = 0;
+    };
+
+    /** Through the tree, as a host or a knob does. */
     void parameterThroughTree (benchmark::State& state, const ParameterInfo& row)
     {
         VelmoraAudioProcessor processor;
         prepare (processor);
-
-        auto* parameter = processor.apvts.getParameter (row.id);
-        const auto normalised = twoNormalisedValues (*parameter, row);
-        size_t next = 0;
+        Alternation alternation (processor, row);
 
         for (auto _ : state)
-        {
-            parameter->setValueNotifyingHost (normalised[next]);
-            next ^= 1;
-        }
+            alternation.step();
     }
 
     /** The listener alone, called as the tree calls it: the processor's own listener for "gain"
@@ -106,14 +117,11 @@ namespace
         processor.processBlock (buffer, midi);
         midi.clear();
 
-        auto* parameter = processor.apvts.getParameter (row.id);
-        const auto normalised = twoNormalisedValues (*parameter, row);
-        size_t next = 0;
+        Alternation alternation (processor, row);
 
         for (auto _ : state)
         {
-            parameter->setValueNotifyingHost (normalised[next]);
-            next ^= 1;
+            alternation.step();
             processor.processBlock (buffer, midi);
             benchmark::ClobberMemory();
         }

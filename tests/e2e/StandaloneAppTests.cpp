@@ -3,6 +3,7 @@
 // settings file that it leaves behind.
 
 #include "EditorPictures.h"
+#include "EditorWindow.h"
 #include "SpawnedProcess.h"
 #include "StoredState.h"
 #include "VirtualDisplay.h"
@@ -14,7 +15,12 @@
 
 namespace
 {
+    using namespace EditorWindow;
     using StoredState::Parameter;
+    using StoredState::defaultParameters;
+    using StoredState::find;
+    using StoredState::listed;
+    using StoredState::valueTolerance;
 
     const juce::File applicationBinary (VELMORA_STANDALONE_PATH);
 
@@ -24,22 +30,8 @@ namespace
     constexpr int pictureTimeoutMs = 20000;
     constexpr int inputTimeoutMs = 5000;
 
-    constexpr int editorWidth = 760;
-    constexpr int editorHeight = 500;
-
-    // Editor coordinates, from the editor's layout.
-    const juce::Point<int> colorKnobCentre { 60 + 75, 180 + 75 };
-    const juce::Rectangle<int> saveButton { 330, 50, 50, 20 };
-
     // Where the pointer waits, away from the centred window, so that nothing shows a hover state.
     const juce::Point<int> pointerParking { 0, 0 };
-
-    // Stored values come back through float parameters.
-    constexpr double valueTolerance = 1.0e-4;
-
-    const std::vector<Parameter> defaultState {
-        { "age", 0.01 }, { "color", 1.0 }, { "gain", 0.0 }, { "space", 0.0 }, { "time", 0.01 }
-    };
 
     enum class QuitMethod
     {
@@ -67,76 +59,11 @@ namespace
         return "";
     }
 
-    /**
-        The parts of the application's window, worked out from its outer size the way the
-        framework lays out a window with its own title bar: an equal border left, right and at the
-        bottom, the title bar between the top border and the content, and the close button at the
-        title bar's right end, (height - height / 8) wide with a quarter of its width to spare.
-    */
-    struct WindowLayout
-    {
-        juce::Rectangle<int> window;   // on the screen
-        int border = 0;
-        int titleBarHeight = 0;
-
-        static WindowLayout from (juce::Rectangle<int> window)
-        {
-            WindowLayout layout;
-            layout.window = window;
-            layout.border = (window.getWidth() - editorWidth) / 2;
-            layout.titleBarHeight = window.getHeight() - editorHeight - 2 * layout.border;
-            return layout;
-        }
-
-        bool isPlausible() const
-        {
-            return juce::isPositiveAndBelow (border, 10) && juce::isPositiveAndBelow (titleBarHeight, 80)
-                && titleBarHeight > 10 && window.getWidth() == editorWidth + 2 * border;
-        }
-
-        /** The editor's area in the window's own coordinates. */
-        juce::Rectangle<int> editorArea() const
-        {
-            return { border, border + titleBarHeight, editorWidth, editorHeight };
-        }
-
-        juce::Point<int> editorToScreen (juce::Point<int> p) const
-        {
-            return window.getPosition() + editorArea().getPosition() + p;
-        }
-
-        juce::Point<int> closeButtonCentre() const
-        {
-            const auto buttonWidth = titleBarHeight - titleBarHeight / 8;
-            const auto titleBarRight = window.getWidth() - border;
-            return window.getPosition() + juce::Point<int> (titleBarRight - buttonWidth / 4 - buttonWidth / 2,
-                                                            border + titleBarHeight / 2);
-        }
-    };
-
     juce::String fileNameFor (const juce::String& text)
     {
         return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
     }
 
-    const Parameter* find (const std::vector<Parameter>& parameters, const juce::String& id)
-    {
-        for (const auto& p : parameters)
-            if (p.id == id)
-                return &p;
-
-        return nullptr;
-    }
-
-    std::string listed (const std::vector<Parameter>& parameters)
-    {
-        juce::String text;
-
-        for (const auto& p : parameters)
-            text << p.id << "=" << p.value << " ";
-
-        return text.toStdString();
-    }
 }
 
 /**
@@ -191,7 +118,7 @@ protected:
 
         const auto geometry = display->getGeometry (windowId);
         ASSERT_TRUE (geometry.has_value()) << "no geometry for window " << windowId;
-        layout = WindowLayout::from (*geometry);
+        layout = Layout::from (*geometry);
         ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight()
                                            << " window cannot hold the " << editorWidth << "x" << editorHeight << " editor";
     }
@@ -221,15 +148,9 @@ protected:
     void readStoredParameters (std::vector<Parameter>& parameters, juce::MemoryBlock* blobOut = nullptr)
     {
         juce::String error;
-        const auto blob = StoredState::readBlob (settingsFile(), error);
-        ASSERT_TRUE (blob.has_value()) << error;
-
-        const auto decoded = StoredState::decode (*blob, error);
-        ASSERT_TRUE (decoded.has_value()) << error;
-        parameters = *decoded;
-
-        if (blobOut != nullptr)
-            *blobOut = *blob;
+        const auto stored = StoredState::readParameters (settingsFile(), error, blobOut);
+        ASSERT_TRUE (stored.has_value()) << error;
+        parameters = *stored;
     }
 
     /** Compares the window's editor area with the editor drawn off screen from `state`, polling
@@ -331,7 +252,7 @@ protected:
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<SpawnedProcess> application;
     juce::String windowId;
-    WindowLayout layout;
+    Layout layout;
 };
 
 //==============================================================================
@@ -347,13 +268,13 @@ TEST_P (QuitTest, FirstStartShowsTheWindowAndStoresTheDefaultState)
 
     std::vector<Parameter> stored;
     ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
-    ASSERT_EQ (stored.size(), defaultState.size()) << listed (stored);
+    ASSERT_EQ (stored.size(), defaultParameters.size()) << listed (stored);
 
-    for (size_t i = 0; i < defaultState.size(); ++i)
+    for (size_t i = 0; i < defaultParameters.size(); ++i)
     {
-        SCOPED_TRACE (defaultState[i].id);
-        EXPECT_EQ (stored[i].id, defaultState[i].id) << "PARAM order: " << listed (stored);
-        EXPECT_NEAR (stored[i].value, defaultState[i].value, valueTolerance);
+        SCOPED_TRACE (defaultParameters[i].id);
+        EXPECT_EQ (stored[i].id, defaultParameters[i].id) << "PARAM order: " << listed (stored);
+        EXPECT_NEAR (stored[i].value, defaultParameters[i].value, valueTolerance);
     }
 }
 
@@ -362,7 +283,7 @@ TEST_P (QuitTest, DraggingTheColorKnobUpIsStoredAndRestored)
     ASSERT_NO_FATAL_FAILURE (startApplication());
     ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "before the drag"));   // painted and ready for input
 
-    const auto centre = layout.editorToScreen (colorKnobCentre);
+    const auto centre = layout.editorToScreen (colorKnob.getCentre());
     ASSERT_TRUE (display->drag (centre, centre - juce::Point<int> (0, 100), 10));
     ASSERT_NO_FATAL_FAILURE (waitForInputToBeHandled());
     ASSERT_NO_FATAL_FAILURE (quitApplication (GetParam()));
@@ -371,7 +292,7 @@ TEST_P (QuitTest, DraggingTheColorKnobUpIsStoredAndRestored)
     juce::MemoryBlock blobAfterDrag;
     ASSERT_NO_FATAL_FAILURE (readStoredParameters (afterDrag, &blobAfterDrag));
 
-    for (const auto& expected : defaultState)
+    for (const auto& expected : defaultParameters)
     {
         SCOPED_TRACE (expected.id);
         const auto* stored = find (afterDrag, expected.id);
@@ -450,7 +371,7 @@ TEST_F (StandaloneAppTest, AnyStoredStateLetsTheApplicationStartAndQuit)
     // state with every value a number, the unusable parts at their defaults.
     const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
     const struct { const char* name; juce::String stored; std::vector<Parameter> expected; } rows[] = {
-        { "negative size", "-1.AB", defaultState },
+        { "negative size", "-1.AB", defaultParameters },
         { "value not a number",
           blobAround (header + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
                                             "<PARAM id=\"gain\" value=\"-6.0\"/><PARAM id=\"space\" value=\"inf\"/>"
@@ -458,7 +379,7 @@ TEST_F (StandaloneAppTest, AnyStoredStateLetsTheApplicationStartAndQuit)
           { { "age", 0.5 }, { "color", 1.0 }, { "gain", -6.0 }, { "space", 0.0 }, { "time", 0.3 } } },
         { "entity declaration",
           blobAround (header + "<!DOCTYPE APVTS [<!ENTITY g \"-6.0\">]><APVTS><PARAM id=\"gain\" value=\"&g;\"/></APVTS>").toBase64Encoding(),
-          defaultState },
+          defaultParameters },
     };
 
     for (const auto& row : rows)

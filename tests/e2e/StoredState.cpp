@@ -5,6 +5,38 @@
 
 namespace StoredState
 {
+    const Parameter* find (const std::vector<Parameter>& parameters, const juce::String& id)
+    {
+        for (const auto& p : parameters)
+            if (p.id == id)
+                return &p;
+
+        return nullptr;
+    }
+
+    std::string listed (const std::vector<Parameter>& parameters)
+    {
+        juce::String text;
+
+        for (const auto& p : parameters)
+            text << p.id << "=" << p.value << " ";
+
+        return text.toStdString();
+    }
+
+    std::optional<std::vector<Parameter>> readParameters (const juce::File& settingsFile, juce::String& error, juce::MemoryBlock* blob)
+    {
+        const auto stored = readBlob (settingsFile, error);
+
+        if (! stored.has_value())
+            return {};
+
+        if (blob != nullptr)
+            *blob = *stored;
+
+        return decode (*stored, error);
+    }
+
     juce::File settingsFileIn (const juce::File& home)
     {
         return home.getChildFile (".config").getChildFile ("Velmora.settings");

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <optional>
+#include <string>
 #include <vector>
 
 /**
@@ -18,6 +19,20 @@ namespace StoredState
         double value;
     };
 
+    /** What a fresh processor stores, in the stored order. */
+    inline const std::vector<Parameter> defaultParameters {
+        { "age", 0.01 }, { "color", 1.0 }, { "gain", 0.0 }, { "space", 0.0 }, { "time", 0.01 }
+    };
+
+    /** Stored values come back through float parameters. */
+    constexpr double valueTolerance = 1.0e-4;
+
+    /** The parameter with this ID, or null. */
+    const Parameter* find (const std::vector<Parameter>& parameters, const juce::String& id);
+
+    /** "id=value id=value ...", for messages. */
+    std::string listed (const std::vector<Parameter>& parameters);
+
     /** The settings file that the application keeps in `home`. */
     juce::File settingsFileIn (const juce::File& home);
 
@@ -28,6 +43,11 @@ namespace StoredState
         magic "VC2!", a little-endian length equal to the size less nine, that many bytes of
         one-line XML with an APVTS root, then one zero byte. */
     std::optional<std::vector<Parameter>> decode (const juce::MemoryBlock& blob, juce::String& error);
+
+    /** readBlob, then decode: the parameters stored in a settings file, and its blob in `blob` if
+        given; an error text when either step fails. */
+    std::optional<std::vector<Parameter>> readParameters (const juce::File& settingsFile, juce::String& error,
+                                                          juce::MemoryBlock* blob = nullptr);
 
     /** A blob in the processor's layout holding these parameters. */
     juce::MemoryBlock encode (const std::vector<Parameter>& parameters);

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P (Settings, CrossBuildRenderTest,
                                              RenderCase { "demo_defaults", true, {} },
                                              RenderCase { "demo_every_stage", true, { "--set", "time=0.3", "--set", "color=4", "--set", "space=0.35",
                                                                                       "--set", "age=0.45", "--set", "gain=-3" } }),
-                          [] (const ::testing::TestParamInfo<RenderCase>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<RenderCase>& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 TEST (CrossBuildStateTest, EachBuildsVst3RestoresTheStateTheOtherSaved)

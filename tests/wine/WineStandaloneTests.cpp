@@ -4,6 +4,7 @@
 // restores it, and its preset dialogs start in the all-users documents folder.
 
 #include "EditorPictures.h"
+#include "EditorWindow.h"
 #include "StoredState.h"
 #include "VirtualDisplay.h"
 #include "WinePrefix.h"
@@ -13,7 +14,10 @@
 
 namespace
 {
+    using namespace EditorWindow;
     using StoredState::Parameter;
+    using StoredState::defaultParameters;
+    using StoredState::valueTolerance;
 
     const juce::File applicationBinary (VELMORA_WINDOWS_STANDALONE);
 
@@ -22,10 +26,6 @@ namespace
     constexpr int quitTimeoutMs = 60000;
     constexpr int pictureTimeoutMs = 30000;
     constexpr int fileTimeoutMs = 30000;
-
-    constexpr int editorWidth = 760;
-    constexpr int editorHeight = 500;
-    constexpr double valueTolerance = 1.0e-4;
 
     // From the editor's layout: each knob below the label that overlaps its top edge, the labels,
     // the buttons, and two bands with nothing but background.
@@ -37,38 +37,6 @@ namespace
         { 330, 50, 50, 20 }, { 380, 50, 50, 20 }
     };
     const juce::Rectangle<int> backgroundAreas[] { { 0, 80, 760, 80 }, { 0, 335, 760, 65 } };
-    const juce::Rectangle<int> colorKnob { 60, 180, 150, 150 };
-    const juce::Rectangle<int> saveButton { 330, 50, 50, 20 };
-
-    const std::vector<Parameter> defaultState {
-        { "age", 0.01 }, { "color", 1.0 }, { "gain", 0.0 }, { "space", 0.0 }, { "time", 0.01 }
-    };
-
-    /** The window's parts, worked out from its outer size as the framework lays out a window with its
-        own title bar: equal borders left, right and below, the title bar above the content. */
-    struct WindowLayout
-    {
-        juce::Rectangle<int> window;
-        int border = 0;
-        int titleBarHeight = 0;
-
-        static WindowLayout from (juce::Rectangle<int> window)
-        {
-            WindowLayout layout;
-            layout.window = window;
-            layout.border = (window.getWidth() - editorWidth) / 2;
-            layout.titleBarHeight = window.getHeight() - editorHeight - 2 * layout.border;
-            return layout;
-        }
-
-        bool isPlausible() const
-        {
-            return juce::isPositiveAndBelow (border, 10) && titleBarHeight > 10 && titleBarHeight < 80;
-        }
-
-        juce::Point<int> editorOrigin() const            { return { border, border + titleBarHeight }; }
-        juce::Point<int> editorToScreen (juce::Point<int> p) const { return window.getPosition() + editorOrigin() + p; }
-    };
 
     /** Polls until `condition` holds or the time is up; returns whether it held. */
     bool waitFor (int timeoutMs, const std::function<bool()>& condition)
@@ -123,7 +91,7 @@ protected:
 
         const auto geometry = display().getGeometry (windowId);
         ASSERT_TRUE (geometry.has_value());
-        layout = WindowLayout::from (*geometry);
+        layout = Layout::from (*geometry);
         ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight()
                                            << " window cannot hold the " << editorWidth << "x" << editorHeight << " editor";
 
@@ -150,14 +118,9 @@ protected:
     void readStoredParameters (std::vector<Parameter>& parameters, juce::MemoryBlock* blobOut = nullptr)
     {
         juce::String error;
-        const auto blob = StoredState::readBlob (settingsFile(), error);
-        ASSERT_TRUE (blob.has_value()) << error;
-        const auto decoded = StoredState::decode (*blob, error);
-        ASSERT_TRUE (decoded.has_value()) << error;
-        parameters = *decoded;
-
-        if (blobOut != nullptr)
-            *blobOut = *blob;
+        const auto stored = StoredState::readParameters (settingsFile(), error, blobOut);
+        ASSERT_TRUE (stored.has_value()) << error;
+        parameters = *stored;
     }
 
     /** The window shows the editor that the Linux build draws for `state`: the same knob pictures
@@ -186,7 +149,7 @@ protected:
                 compareArea (shot, expected, area, "background", problems);
 
             for (const auto& area : textAreas)
-                if (darkPixels (shot, area + layout.editorOrigin()) < 10)
+                if (darkPixels (shot, area + layout.editorArea().getPosition()) < 10)
                     problems.add ("no text at " + area.toString());
 
             return problems.isEmpty();
@@ -210,7 +173,7 @@ protected:
     void compareArea (const juce::Image& shot, const juce::Image& expected, juce::Rectangle<int> area,
                       const juce::String& kind, juce::StringArray& problems) const
     {
-        const auto difference = EditorPictures::compare (shot, area + layout.editorOrigin(), expected.getClippedImage (area).createCopy());
+        const auto difference = EditorPictures::compare (shot, area + layout.editorArea().getPosition(), expected.getClippedImage (area).createCopy());
 
         if (! EditorPictures::looksTheSame (difference))
             problems.add (kind + " " + area.toString() + ": " + EditorPictures::describe (difference));
@@ -234,7 +197,7 @@ protected:
     juce::File workFolder;
     std::unique_ptr<SpawnedProcess> application;
     juce::String windowId;
-    WindowLayout layout;
+    Layout layout;
 };
 
 TEST_F (WineStandaloneTest, FirstStartShowsTheEditorAndQuitStoresTheDefaults)
@@ -245,12 +208,12 @@ TEST_F (WineStandaloneTest, FirstStartShowsTheEditorAndQuitStoresTheDefaults)
 
     std::vector<Parameter> stored;
     ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
-    ASSERT_EQ (stored.size(), defaultState.size());
+    ASSERT_EQ (stored.size(), defaultParameters.size());
 
-    for (size_t i = 0; i < defaultState.size(); ++i)
+    for (size_t i = 0; i < defaultParameters.size(); ++i)
     {
-        EXPECT_EQ (stored[i].id, defaultState[i].id);
-        EXPECT_NEAR (stored[i].value, defaultState[i].value, valueTolerance) << defaultState[i].id;
+        EXPECT_EQ (stored[i].id, defaultParameters[i].id);
+        EXPECT_NEAR (stored[i].value, defaultParameters[i].value, valueTolerance) << defaultParameters[i].id;
     }
 }
 
@@ -272,9 +235,8 @@ TEST_F (WineStandaloneTest, ADraggedKnobIsStoredAndComesBackAtTheNextStart)
         if (parameter.id == "color")
             EXPECT_GT (parameter.value, 1.0 + valueTolerance) << "dragging the COLOR knob up did not raise color";
         else
-            EXPECT_NEAR (parameter.value, std::find_if (defaultState.begin(), defaultState.end(),
-                                                        [&] (const Parameter& p) { return p.id == parameter.id; })->value,
-                         valueTolerance) << parameter.id << " moved";
+            EXPECT_NEAR (parameter.value, StoredState::find (defaultParameters, parameter.id)->value, valueTolerance)
+                << parameter.id << " moved";
     }
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
@@ -316,5 +278,5 @@ TEST_F (WineStandaloneTest, ThePresetDialogStartsInThePublicDocumentsFolder)
     juce::String error;
     const auto parameters = StoredState::decode (saved, error);
     ASSERT_TRUE (parameters.has_value()) << "the preset is not the state: " << error;
-    EXPECT_EQ (parameters->size(), defaultState.size());
+    EXPECT_EQ (parameters->size(), defaultParameters.size());
 }
