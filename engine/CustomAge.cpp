@@ -33,7 +33,7 @@ CustomAge::CustomAge()
     lowPassFilter.state = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
     highPassFilter.state = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 
-    parameterChanged (ParameterIds::age, 0.01f);
+    parameterChanged (ParameterIds::age, defaultValueOf (ParameterIds::age));
     takeNewAge();
 }
 

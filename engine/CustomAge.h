@@ -2,6 +2,7 @@
 
 #include "BiquadDesign.h"
 #include "LatestValue.h"
+#include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -55,9 +56,9 @@ private:
     Filter highPassFilter;
     juce::Random random;
     float noiseAmount = 0.0f;
-    float currentAge = 0.01f;    // the age the filters are designed for
+    float currentAge = defaultValueOf (ParameterIds::age);    // the age the filters are designed for
     int preparedChannels = 0;
-    LatestValue age { 0.01f };
+    LatestValue age { defaultValueOf (ParameterIds::age) };
 
     JUCE_DECLARE_NON_COPYABLE (CustomAge)
 };

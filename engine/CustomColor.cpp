@@ -1,23 +1,22 @@
 #include "CustomColor.h"
-#include "Parameters.h"
 
 #include <cmath>
 
 CustomColor::CustomColor()
 {
-    parameterChanged (ParameterIds::color, 1.0f);
+    parameterChanged (ParameterIds::color, defaultValueOf (ParameterIds::color));
 }
 
 void CustomColor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParameterIds::color)
-        pendingDrive.store (newValue);
+        color.store (newValue);
 }
 
 void CustomColor::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    drive = pendingDrive.load();
-    enabled = (drive != 1.0f);   // a NaN counts as "on", like any value other than 1
+    if (color.takeIfChanged (drive))
+        enabled = (drive != 1.0f);   // a NaN counts as "on", like any value other than 1
 
     if (! enabled)
         return;

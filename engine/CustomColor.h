@@ -1,13 +1,16 @@
 #pragma once
 
+#include "LatestValue.h"
+#include "Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <atomic>
 
 /**
     The Color stage: an arctangent waveshaper, y = atan(x * drive) / drive, driven by "color".
 
     Quiet signals keep their level, loud ones are squashed towards pi / (2 * drive). At a drive of
-    exactly 1 the stage is off and the block passes bit for bit.
+    exactly 1 the stage is off and the block passes bit for bit. The listener only stores the
+    newest drive; the audio thread takes it at the start of each block.
 */
 class CustomColor : public juce::AudioProcessorValueTreeState::Listener
 {
@@ -20,12 +23,10 @@ public:
     /** Audio thread: works in place on every channel and sample. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    float getDrive() const noexcept  { return pendingDrive.load(); }
-
 private:
-    std::atomic<float> pendingDrive { 1.0f };   // one value, so it can never arrive torn
-    bool enabled = false;                       // audio thread
-    float drive = 1.0f;                         // audio thread
+    LatestValue color { defaultValueOf (ParameterIds::color) };
+    bool enabled = false;    // audio thread
+    float drive = 1.0f;      // audio thread
 
     JUCE_DECLARE_NON_COPYABLE (CustomColor)
 };

@@ -17,7 +17,7 @@ CustomSpace::Settings CustomSpace::Settings::forSpace (float x) noexcept
 CustomSpace::CustomSpace()
 {
     mixer.setWetMixProportion (0.0f);
-    parameterChanged (ParameterIds::space, 0.0f);
+    parameterChanged (ParameterIds::space, defaultValueOf (ParameterIds::space));
     takeNewSpace();
 }
 

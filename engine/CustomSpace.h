@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LatestValue.h"
+#include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -62,8 +63,8 @@ private:
     int writeIndex = 0;
     int preparedChannels = 0;
     int preparedBlockSize = 0;
-    LatestValue space { 0.0f };
-    std::atomic<float> spaceValue { 0.0f };   // the last value of any ID: turns the reverb on when not 0
+    LatestValue space { defaultValueOf (ParameterIds::space) };
+    std::atomic<float> spaceValue { defaultValueOf (ParameterIds::space) };   // the last value of any ID: turns the reverb on when not 0
 
     JUCE_DECLARE_NON_COPYABLE (CustomSpace)
 };

@@ -1,18 +1,19 @@
 #include "OutputGain.h"
 
-void OutputGain::setLevelDecibels (float decibels) noexcept
-{
-    pendingTarget.store (juce::Decibels::decibelsToGain (decibels));
-}
-
 void OutputGain::prepare (double sampleRate) noexcept
 {
-    smoothed.setTargetValue (pendingTarget.load());
+    takeNewLevel();
     smoothed.reset (sampleRate, 0.01);
 }
 
 void OutputGain::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    smoothed.setTargetValue (pendingTarget.load());
+    takeNewLevel();
     smoothed.applyGain (buffer, numSamples);
+}
+
+void OutputGain::takeNewLevel() noexcept
+{
+    if (float decibels = 0.0f; level.takeIfChanged (decibels))
+        smoothed.setTargetValue (juce::Decibels::decibelsToGain (decibels));
 }

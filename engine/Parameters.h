@@ -43,3 +43,11 @@ constexpr const ParameterInfo* findParameter (std::string_view id) noexcept
 
     return nullptr;
 }
+
+/** The default of the parameter with exactly this ID; a compile error when used in a constant
+    expression with an unknown ID. */
+constexpr float defaultValueOf (std::string_view id)
+{
+    const auto* row = findParameter (id);
+    return row != nullptr ? row->defaultValue : throw "no parameter has this ID";
+}
