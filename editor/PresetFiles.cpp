@@ -2,9 +2,11 @@
 #include "../engine/StateFile.h"
 #include "../engine/VelmoraAudioProcessor.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace PresetFiles
 {
-    bool save (VelmoraAudioProcessor& processor, const juce::File& file)
+    juce::Result save (VelmoraAudioProcessor& processor, const juce::File& file)
     {
         processor.presetDirectory = file.getParentDirectory();
 
@@ -12,16 +14,21 @@ namespace PresetFiles
         processor.getStateInformation (blob);
 
         juce::String whyNot;
-        return StateFile::write (file, blob, whyNot);
+        return StateFile::write (file, blob, whyNot) ? juce::Result::ok() : juce::Result::fail (whyNot);
     }
 
-    void load (VelmoraAudioProcessor& processor, const juce::File& file)
+    juce::Result load (VelmoraAudioProcessor& processor, const juce::File& file)
     {
         processor.presetDirectory = file.getParentDirectory();
 
         StateFile::Refusal refusal;
+        const auto blob = StateFile::read (file, refusal);
+        return blob ? processor.restoreState (blob->getData(), blob->getSize()) : juce::Result::fail (refusal.reason);
+    }
 
-        if (const auto blob = StateFile::read (file, processor.apvts.state.getType(), refusal))
-            processor.setStateInformation (blob->getData(), (int) blob->getSize());
+    void showSaveFailure (const juce::File& file, const juce::Result& failure)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error whilst saving",
+                                                "Couldn't write to " + file.getFullPathName() + ": " + failure.getErrorMessage());
     }
 }

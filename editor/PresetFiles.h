@@ -6,15 +6,20 @@ class VelmoraAudioProcessor;
 
 /**
     Preset files: exactly the processor's state blob, nothing before or after it. These functions
-    do the work behind the editor's "save" and "load" buttons; the buttons only add the dialogs.
-    Both move the processor's preset folder to the chosen file's folder, whatever the outcome.
+    do the work behind the editor's "save" and "load" buttons; the buttons only add the dialogs
+    and, for a failed save, the message. Both move the processor's preset folder to the chosen
+    file's folder, whatever the outcome.
 */
 namespace PresetFiles
 {
     /** Writes the current state to `file`, replacing it only once the new one is complete (see
-        StateFile::write). Returns false if nothing could be written. */
-    bool save (VelmoraAudioProcessor& processor, const juce::File& file);
+        StateFile::write); a failure says why, and the old file is then as it was. */
+    juce::Result save (VelmoraAudioProcessor& processor, const juce::File& file);
 
-    /** Restores the state held in `file`. A file that StateFile::read refuses changes nothing. */
-    void load (VelmoraAudioProcessor& processor, const juce::File& file);
+    /** Restores the state held in `file`; a file that cannot be read or that the processor
+        refuses changes nothing, and the result says why. */
+    juce::Result load (VelmoraAudioProcessor& processor, const juce::File& file);
+
+    /** Tells the user, in the framework's alert, that saving `file` failed and why. */
+    void showSaveFailure (const juce::File& file, const juce::Result& failure);
 }

@@ -97,7 +97,8 @@ void VelmoraAudioProcessorEditor::buttonClicked (juce::Button* button)
         juce::FileChooser chooser ("Save Preset", audioProcessor.presetDirectory, "*.xml", true);
 
         if (chooser.browseForFileToSave (true))
-            PresetFiles::save (audioProcessor, chooser.getResult());
+            if (const auto saved = PresetFiles::save (audioProcessor, chooser.getResult()); saved.failed())
+                PresetFiles::showSaveFailure (chooser.getResult(), saved);
     }
     else if (button == loadButton.get())
     {

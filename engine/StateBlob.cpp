@@ -1,30 +1,12 @@
 #include "StateBlob.h"
-
-#include <cmath>
+#include "MarkupScan.h"
 
 namespace
 {
     constexpr juce::uint32 magicNumber = 0x21324356;
+    constexpr size_t headerSize = 8;
 
-    bool startsWith (const char* text, size_t remaining, const char* prefix)
-    {
-        const auto length = std::strlen (prefix);
-        return remaining >= length && std::memcmp (text, prefix, length) == 0;
-    }
-
-    /** The index just past the first `terminator` at or after `from`, or `end` if there is none. */
-    size_t skipPast (const char* text, size_t from, size_t end, const char* terminator)
-    {
-        const auto length = std::strlen (terminator);
-
-        for (auto i = from; i + length <= end; ++i)
-            if (std::memcmp (text + i, terminator, length) == 0)
-                return i + length;
-
-        return end;
-    }
-
-    juce::String problemWith (const StateBlob::Markup& markup)
+    juce::String problemWith (const MarkupScan& markup)
     {
         if (markup.hasDeclaration)
             return "its XML has a document type or entity declaration";
@@ -38,10 +20,40 @@ namespace
         if (markup.attributes > StateBlob::maximumAttributes)
             return "its XML has more than " + juce::String (StateBlob::maximumAttributes) + " attributes";
 
-        if (markup.mostReferencesInAValue > StateBlob::maximumReferencesInAValue)
-            return "its XML has an attribute value with more than " + juce::String (StateBlob::maximumReferencesInAValue) + " references";
-
         return {};
+    }
+
+    juce::String tooLarge()
+    {
+        return "it is larger than " + juce::String ((int) (StateBlob::maximumSize / (1024 * 1024))) + " MB";
+    }
+
+    /** Everything that can be checked without parsing; on success `text` and `length` locate the XML. */
+    juce::String problemBeforeParsing (const void* data, size_t numBytes, const char*& text, size_t& length)
+    {
+        if (numBytes > StateBlob::maximumSize)
+            return tooLarge();
+
+        if (data == nullptr || numBytes <= headerSize)
+            return "it is too short to be a state";
+
+        if (juce::ByteOrder::littleEndianInt (data) != magicNumber)
+            return "it does not start like a state";
+
+        // A text shorter than its stated length is a cut-off blob: part of the state is lost, and
+        // the lenient parser might still accept what is left, so it is refused as a whole.
+        const auto stated = (juce::int64) (juce::int32) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (stated <= 0 || stated > (juce::int64) (numBytes - headerSize))
+            return "its stated length does not match its size";
+
+        text = static_cast<const char*> (data) + headerSize;
+        length = (size_t) stated;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
+            return "its text is not UTF-8";
+
+        return problemWith (MarkupScan::of (text, length));
     }
 
     /** The value tree decodes an attribute named "base64:..." into a block of the size its value
@@ -62,147 +74,31 @@ namespace
 
 namespace StateBlob
 {
-    Markup scan (const char* text, size_t numBytes)
+    std::unique_ptr<juce::XmlElement> read (const void* data, size_t numBytes, juce::String& whyNot)
     {
-        Markup markup;
-        int depth = 0;
-        size_t i = 0;
+        const char* text = nullptr;
+        size_t length = 0;
 
-        while (i < numBytes)
-        {
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            const auto remaining = numBytes - i;
-
-            if (startsWith (text + i, remaining, "<!--"))
-                i = skipPast (text, i + 4, numBytes, "-->");
-            else if (startsWith (text + i, remaining, "<![CDATA["))
-                i = skipPast (text, i + 9, numBytes, "]]>");
-            else if (startsWith (text + i, remaining, "<?"))
-                i = skipPast (text, i + 2, numBytes, "?>");
-            else if (startsWith (text + i, remaining, "<!"))
-            {
-                markup.hasDeclaration = true;
-                i = skipPast (text, i + 2, numBytes, ">");
-            }
-            else if (startsWith (text + i, remaining, "</"))
-            {
-                depth = juce::jmax (0, depth - 1);
-                i = skipPast (text, i + 2, numBytes, ">");
-            }
-            else
-            {
-                // An opening tag: find its end, counting its quoted values and the references in them.
-                char quote = 0;
-                int references = 0;
-                auto j = i + 1;
-
-                for (; j < numBytes; ++j)
-                {
-                    if (quote != 0)
-                    {
-                        if (text[j] == quote)
-                        {
-                            quote = 0;
-                            markup.mostReferencesInAValue = juce::jmax (markup.mostReferencesInAValue, references);
-                        }
-                        else if (text[j] == '&')
-                        {
-                            ++references;
-                        }
-                    }
-                    else if (text[j] == '"' || text[j] == '\'')
-                    {
-                        quote = text[j];
-                        references = 0;
-                        ++markup.attributes;
-                    }
-                    else if (text[j] == '>')
-                    {
-                        break;
-                    }
-                }
-
-                ++markup.elements;
-
-                if (! (j < numBytes && text[j - 1] == '/'))
-                    markup.deepestNesting = juce::jmax (markup.deepestNesting, ++depth);
-
-                i = j + 1;
-            }
-        }
-
-        return markup;
-    }
-
-    std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, juce::String* whyNot)
-    {
-        const auto refuse = [whyNot] (const juce::String& reason) -> std::unique_ptr<juce::XmlElement>
-        {
-            if (whyNot != nullptr)
-                *whyNot = reason;
-
+        if (whyNot = problemBeforeParsing (data, numBytes, text, length); whyNot.isNotEmpty())
             return {};
-        };
 
-        if (data == nullptr || sizeInBytes <= 8)
-            return refuse ("it is too short to be a state");
-
-        if (juce::ByteOrder::littleEndianInt (data) != magicNumber)
-            return refuse ("it does not start like a state");
-
-        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-        // A text shorter than its stated length is a cut-off blob: part of the state is lost, and
-        // the lenient parser might still accept what is left, so it is refused as a whole.
-        if (length <= 0 || length > sizeInBytes - 8)
-            return refuse ("its stated length does not match its size");
-
-        const auto* text = static_cast<const char*> (data) + 8;
-
-        if (! juce::CharPointer_UTF8::isValidString (text, length))
-            return refuse ("its text is not UTF-8");
-
-        if (const auto problem = problemWith (scan (text, (size_t) length)); problem.isNotEmpty())
-            return refuse (problem);
-
-        auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+        auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
 
         if (xml == nullptr)
-            return refuse ("its text is not XML");
+            whyNot = "its text is not XML";
+        else if (hasEncodedAttribute (*xml))
+            whyNot = "its XML has an encoded (base64:) attribute";
 
-        if (hasEncodedAttribute (*xml))
-            return refuse ("its XML has an encoded (base64:) attribute");
-
-        return xml;
+        return whyNot.isEmpty() ? std::move (xml) : nullptr;
     }
 
-    void completeParameter (juce::XmlElement& root, const juce::String& parameterID, float currentValue, float defaultValue)
+    juce::String problemReadingBack (const juce::MemoryBlock& blob, size_t growth)
     {
-        // The tree matches children to parameters by their "id" alone, whatever their tag, and
-        // reads a value as text turned into a double, then into a float.
-        bool named = false;
+        if (blob.getSize() + growth > maximumSize)
+            return tooLarge() + " when written";
 
-        for (auto* child : root.getChildIterator())
-        {
-            if (child->getStringAttribute ("id") != parameterID)
-                continue;
-
-            named = true;
-
-            if (! child->hasAttribute ("value") || ! std::isfinite ((float) child->getStringAttribute ("value").getDoubleValue()))
-                child->setAttribute ("value", (double) defaultValue);
-        }
-
-        if (! named)
-        {
-            auto* child = root.createNewChildElement ("PARAM");
-            child->setAttribute ("id", parameterID);
-            child->setAttribute ("value", (double) currentValue);
-        }
+        const char* text = nullptr;
+        size_t length = 0;
+        return problemBeforeParsing (blob.getData(), blob.getSize(), text, length);
     }
 }

@@ -1,24 +1,11 @@
 #include "StateFile.h"
+#include "FileKind.h"
 #include "FileReplacement.h"
 #include "StateBlob.h"
 
 namespace StateFile
 {
-    std::optional<Refusal> check (const juce::MemoryBlock& blob, const juce::Identifier& stateType)
-    {
-        juce::String whyNot;
-        const auto xml = StateBlob::read (blob.getData(), (int) juce::jmin (blob.getSize(), (size_t) std::numeric_limits<int>::max()), &whyNot);
-
-        if (xml == nullptr)
-            return Refusal { false, whyNot };
-
-        if (! xml->hasTagName (stateType.toString()))
-            return Refusal { false, "its XML is not a " + stateType.toString() + " state" };
-
-        return {};
-    }
-
-    std::optional<juce::MemoryBlock> read (const juce::File& file, const juce::Identifier& stateType, Refusal& refusal)
+    std::optional<juce::MemoryBlock> read (const juce::File& file, Refusal& refusal)
     {
         const auto refuse = [&refusal] (bool unreadable, const juce::String& reason) -> std::optional<juce::MemoryBlock>
         {
@@ -26,14 +13,16 @@ namespace StateFile
             return {};
         };
 
-        if (file.isDirectory())
-            return refuse (true, "it is a folder");
+        if (const auto kind = FileKind::describeNonRegular (file); kind.isNotEmpty())
+            return refuse (true, "it is " + kind);
 
         if (! file.existsAsFile())
             return refuse (true, "it does not exist");
 
-        if (file.getSize() > maximumFileSize)
-            return refuse (false, "it is far too large for one");
+        const auto tooLarge = "it is larger than " + juce::String ((int) (StateBlob::maximumSize / (1024 * 1024))) + " MB";
+
+        if (file.getSize() > (juce::int64) StateBlob::maximumSize)
+            return refuse (false, tooLarge);
 
         juce::FileInputStream stream (file);
 
@@ -42,19 +31,13 @@ namespace StateFile
 
         // The bound holds even if the file grows while it is read.
         juce::MemoryBlock blob;
-        stream.readIntoMemoryBlock (blob, maximumFileSize + 1);
+        stream.readIntoMemoryBlock (blob, (ssize_t) StateBlob::maximumSize + 1);
 
         if (stream.getStatus().failed())
             return refuse (true, stream.getStatus().getErrorMessage());
 
-        if ((juce::int64) blob.getSize() > maximumFileSize)
-            return refuse (false, "it is far too large for one");
-
-        if (const auto problem = check (blob, stateType))
-        {
-            refusal = *problem;
-            return {};
-        }
+        if (blob.getSize() > StateBlob::maximumSize)
+            return refuse (false, tooLarge);
 
         return blob;
     }
@@ -96,26 +79,5 @@ namespace StateFile
         }
 
         return true;
-    }
-
-    std::optional<juce::MemoryBlock> fromSettingsText (const juce::String& text)
-    {
-        // The framework's decoder allocates whatever size the text names, negative ones included.
-        const auto sizeText = text.upToFirstOccurrenceOf (".", false, false);
-
-        if (! text.containsChar ('.') || sizeText.isEmpty() || sizeText.length() > 9 || ! sizeText.containsOnly ("0123456789"))
-            return {};
-
-        const auto size = sizeText.getLargeIntValue();
-
-        if (size <= 0 || size > maximumFileSize)
-            return {};
-
-        juce::MemoryBlock blob;
-
-        if (! blob.fromBase64Encoding (text))
-            return {};
-
-        return blob;
     }
 }

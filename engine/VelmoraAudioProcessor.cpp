@@ -1,11 +1,76 @@
 #include "VelmoraAudioProcessor.h"
 #include "EnvelopeTimes.h"
 #include "FiniteParameter.h"
-#include "Parameters.h"
 #include "StateBlob.h"
 #include "SynthSound.h"
 #include "SynthVoice.h"
 #include "../editor/VelmoraAudioProcessorEditor.h"
+
+namespace
+{
+    constexpr int endingEventsBytes = 32768;
+
+    // More than the text of any value a parameter can write: a float widened to a double.
+    constexpr size_t longestValueText = 32;
+
+    /** Whether a MIDI message ends notes: a note-off (or a note-on at velocity 0), the release of
+        the sustain or sostenuto pedal, all notes off, all sound off. */
+    bool endsNotes (const juce::uint8* data, int numBytes) noexcept
+    {
+        if (numBytes < 3)
+            return false;
+
+        const auto kind = data[0] & 0xf0;
+
+        if (kind == 0x80 || (kind == 0x90 && data[2] == 0))
+            return true;
+
+        if (kind != 0xb0)
+            return false;
+
+        const auto controller = data[1];
+        return ((controller == 64 || controller == 66) && data[2] < 64) || controller == 120 || controller == 123;
+    }
+
+    /**
+        Makes `state` restore `parameter` the way a state means it, with every value in the text
+        the processor writes for it: a child that names it but has no value, or one that is not a
+        finite number as the value tree reads it, gets the default; with no child naming it, one
+        is appended with the parameter's current value, so that it stays where it is. Returns by
+        how many bytes the text of the value the parameter keeps (the last child naming it) may
+        still grow when the parameter moves.
+    */
+    size_t completeParameter (juce::ValueTree& state, const juce::RangedAudioParameter& parameter)
+    {
+        // Exactly the value the parameter takes, and so the one the tree will write back.
+        const auto asTaken = [&parameter] (float value) { return parameter.convertFrom0to1 (parameter.convertTo0to1 (value)); };
+        const auto defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
+        const juce::Identifier value ("value");
+        juce::ValueTree kept;
+
+        for (auto child : state)
+        {
+            if (child.getProperty ("id").toString() != parameter.getParameterID())
+                continue;
+
+            // The tree matches children to parameters by their "id" alone, whatever their tag,
+            // and reads a value as text turned into a double, then into a float.
+            const auto stored = (float) (double) child.getProperty (value);
+            child.setProperty (value, child.hasProperty (value) && std::isfinite (stored) ? asTaken (stored) : defaultValue, nullptr);
+            kept = child;
+        }
+
+        if (! kept.isValid())
+        {
+            kept = juce::ValueTree ("PARAM");
+            kept.setProperty ("id", parameter.getParameterID(), nullptr);
+            kept.setProperty (value, asTaken (parameter.convertFrom0to1 (parameter.getValue())), nullptr);
+            state.appendChild (kept, nullptr);
+        }
+
+        return longestValueText - juce::jmin (longestValueText, kept.getProperty (value).toString().getNumBytesAsUTF8());
+    }
+}
 
 VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -26,9 +91,11 @@ VelmoraAudioProcessor::VelmoraAudioProcessor()
     apvts.addParameterListener (ParameterIds::color, &colorStage);
     apvts.addParameterListener (ParameterIds::age, &ageStage);
 
-    parameterChanged (ParameterIds::gain, 0.0f);
-    parameterChanged (ParameterIds::time, 0.01f);
+    parameterChanged (ParameterIds::gain, defaultValueOf (ParameterIds::gain));
+    parameterChanged (ParameterIds::time, defaultValueOf (ParameterIds::time));
     takeNewTime();
+
+    endingEvents.ensureSize ((size_t) endingEventsBytes);
 }
 
 VelmoraAudioProcessor::~VelmoraAudioProcessor() = default;
@@ -107,6 +174,34 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 }
 
+void VelmoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    endingEvents.clear();
+    int bytesNeeded = 0;
+
+    for (const auto event : midiMessages)
+    {
+        if (! endsNotes (event.data, event.numBytes))
+            continue;
+
+        // The framework keeps each event as its position and size ahead of its bytes.
+        bytesNeeded += (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + event.numBytes;
+
+        if (bytesNeeded > endingEventsBytes)
+        {
+            // More than any block holds; rather than allocate, every note ends.
+            endingEvents.clear();
+            synth.allNotesOff (0, true);
+            break;
+        }
+
+        endingEvents.addEvent (event.data, event.numBytes, event.samplePosition);
+    }
+
+    processBlock (buffer, endingEvents);
+    buffer.clear();
+}
+
 double VelmoraAudioProcessor::getTailLengthSeconds() const   { return 0.0; }
 bool VelmoraAudioProcessor::acceptsMidi() const               { return true; }
 bool VelmoraAudioProcessor::producesMidi() const              { return false; }
@@ -134,19 +229,36 @@ void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = StateBlob::read (data, sizeInBytes);
+    restoreState (data, (size_t) juce::jmax (0, sizeInBytes));
+}
 
-    if (xml == nullptr || ! xml->hasTagName (apvts.state.getType()))
-        return;
+juce::Result VelmoraAudioProcessor::restoreState (const void* data, size_t numBytes)
+{
+    juce::String whyNot;
+    const auto xml = StateBlob::read (data, numBytes, whyNot);
 
-    // A parameter whose value is missing or not a finite number goes to its default; one that
-    // the stored state does not mention keeps the value it has.
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            StateBlob::completeParameter (*xml, withId->getParameterID(), withId->convertFrom0to1 (withId->getValue()),
-                                          withId->convertFrom0to1 (withId->getDefaultValue()));
+    if (xml == nullptr)
+        return juce::Result::fail (whyNot);
 
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    if (! xml->hasTagName (apvts.state.getType().toString()))
+        return juce::Result::fail ("it is not a state of this synthesizer");
+
+    auto state = juce::ValueTree::fromXml (*xml);
+    size_t growth = 0;
+
+    for (const auto& row : parameterTable)
+        growth += completeParameter (state, *apvts.getParameter (row.id));
+
+    juce::MemoryBlock written;
+
+    if (const auto writtenXml = state.createXml())
+        copyXmlToBinary (*writtenXml, written);
+
+    if (const auto problem = StateBlob::problemReadingBack (written, growth); problem.isNotEmpty())
+        return juce::Result::fail (problem);
+
+    apvts.replaceState (state);
+    return juce::Result::ok();
 }
 
 void VelmoraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

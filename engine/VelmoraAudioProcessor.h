@@ -5,6 +5,7 @@
 #include "CustomSpace.h"
 #include "LatestValue.h"
 #include "OutputGain.h"
+#include "Parameters.h"
 #include "QueuedNoteInput.h"
 #include "RealtimeSynthesiser.h"
 
@@ -39,6 +40,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
 
+    /** A host's bypass: the block is processed with only the events that end notes, and its
+        output is silence, so that nothing released meanwhile sounds once the bypass is over. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlockBypassed;
+
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -55,6 +61,20 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /**
+        The one way in for a saved state, whoever hands it over (a host, a preset or state file,
+        the settings, the renderer). Reads the blob with the checks of StateBlob::read, gives every
+        parameter a usable value (one whose value is missing or not a finite number goes to its
+        default, one the state does not mention keeps its value), and applies it, moving every
+        parameter, listener and knob.
+
+        A state is applied only if what getStateInformation will then write is accepted here
+        again, however the knobs move afterwards, so that nothing accepted is ever stored in a
+        form that is refused at the next start. Otherwise, and for a blob that is not a state,
+        nothing changes and the result says why. Message thread.
+    */
+    juce::Result restoreState (const void* data, size_t numBytes);
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
@@ -89,7 +109,7 @@ private:
     CustomAge ageStage;
 
     // The newest "time"; the voices get the envelope it stands for at the start of a block.
-    LatestValue time { 0.01f };
+    LatestValue time { defaultValueOf (ParameterIds::time) };
 
     // The voices, owned by the synthesiser; kept here so that the audio thread can reach them
     // without taking the synthesiser's lock.
@@ -99,6 +119,9 @@ private:
     int preparedChannels = 0;
 
     QueuedNoteInput queuedNotes;
+
+    // The events of a bypassed block that end notes; its storage is reserved at construction.
+    juce::MidiBuffer endingEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -128,4 +128,36 @@ TEST_P (PlaybackTest, PlaysThroughAMonoOutput)
                  juce::Decibels::gainToDecibels (heldNotePeak), 1.0);
 }
 
+
+// A host's bypass button: the bypassed plug-in is silent, and a note released meanwhile does
+// not come back when the bypass ends.
+TEST_P (PlaybackTest, NotesReleasedWhileBypassedStaySilentAfterwards)
+{
+    const juce::Range<int> bypassed { 4800, 9600 };
+    constexpr int releasedBy = 14400, length = 24000;
+
+    const struct { const char* name; std::vector<TimedMidi> events; bool soundsAfterwards; } rows[] = {
+        { "released while bypassed", { noteOn (0, 69), noteOff (6000, 69) }, false },
+        { "held through the bypass", { noteOn (0, 69) }, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto plugin = load (48000.0, 480);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NE (plugin->getBypassParameter(), nullptr) << "the host offers no bypass for this format";
+        plugin->prepareToPlay (48000.0, 480);
+
+        const auto output = renderBypassing (*plugin, length, 480, row.events, bypassed);
+        EXPECT_GT (peak (output, 0, 0, bypassed.getStart()), 0.001f);
+        EXPECT_EQ (peak (output, 0, bypassed.getStart(), bypassed.getLength()), 0.0f);
+
+        if (row.soundsAfterwards)
+            EXPECT_GT (peak (output, 0, releasedBy, length - releasedBy), 0.001f);
+        else
+            EXPECT_LT (peak (output, 0, releasedBy, length - releasedBy), 1.0e-6f);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, PlaybackTest, ::testing::ValuesIn (formatsUnderTest()), formatTestName);

@@ -12,36 +12,60 @@ TimedMidi noteOff (int sample, int note, int channel)
     return { sample, juce::MidiMessage::noteOff (channel, note) };
 }
 
+namespace
+{
+    juce::AudioBuffer<float> renderBlocks (juce::AudioProcessor& processor, int numSamples, const std::vector<int>& blockSizes,
+                                           const std::vector<TimedMidi>& events, juce::Range<int> bypassed)
+    {
+        const auto numChannels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        const auto largestBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
+
+        juce::AudioBuffer<float> result (numChannels, numSamples);
+        juce::AudioBuffer<float> block (numChannels, largestBlock);
+        juce::MidiBuffer midi;
+        size_t nextSize = 0;
+
+        for (int start = 0; start < numSamples;)
+        {
+            const auto length = juce::jmin (blockSizes[nextSize++ % blockSizes.size()], numSamples - start);
+            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, length);
+            midi.clear();
+
+            for (const auto& e : events)
+                if (e.sample >= start && e.sample < start + length)
+                    midi.addEvent (e.message, e.sample - start);
+
+            // A host switches the processor's own bypass parameter, when it has one, as well.
+            const auto isBypassed = bypassed.contains (start);
+
+            if (auto* bypass = processor.getBypassParameter(); bypass != nullptr && (bypass->getValue() >= 0.5f) != isBypassed)
+                bypass->setValueNotifyingHost (isBypassed ? 1.0f : 0.0f);
+
+            if (isBypassed)
+                processor.processBlockBypassed (view, midi);
+            else
+                processor.processBlock (view, midi);
+
+            for (int c = 0; c < numChannels; ++c)
+                result.copyFrom (c, start, view, c, 0, length);
+
+            start += length;
+        }
+
+        return result;
+    }
+}
+
 juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples,
                                  const std::vector<int>& blockSizes, const std::vector<TimedMidi>& events)
 {
-    const auto numChannels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
-    const auto largestBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
+    return renderBlocks (processor, numSamples, blockSizes, events, {});
+}
 
-    juce::AudioBuffer<float> result (numChannels, numSamples);
-    juce::AudioBuffer<float> block (numChannels, largestBlock);
-    juce::MidiBuffer midi;
-    size_t nextSize = 0;
-
-    for (int start = 0; start < numSamples;)
-    {
-        const auto length = juce::jmin (blockSizes[nextSize++ % blockSizes.size()], numSamples - start);
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, length);
-        midi.clear();
-
-        for (const auto& e : events)
-            if (e.sample >= start && e.sample < start + length)
-                midi.addEvent (e.message, e.sample - start);
-
-        processor.processBlock (view, midi);
-
-        for (int c = 0; c < numChannels; ++c)
-            result.copyFrom (c, start, view, c, 0, length);
-
-        start += length;
-    }
-
-    return result;
+juce::AudioBuffer<float> renderBypassing (juce::AudioProcessor& processor, int numSamples, int blockSize,
+                                          const std::vector<TimedMidi>& events, juce::Range<int> bypassed)
+{
+    return renderBlocks (processor, numSamples, { blockSize }, events, bypassed);
 }
 
 juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize,

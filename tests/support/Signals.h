@@ -26,6 +26,12 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples
 juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize,
                                  const std::vector<TimedMidi>& events = {});
 
+/** The same, with every block that starts within `bypassed` handed to processBlockBypassed, and
+    the processor's bypass parameter (if it has one) on meanwhile, as a host does while its user
+    bypasses the plug-in. */
+juce::AudioBuffer<float> renderBypassing (juce::AudioProcessor& processor, int numSamples, int blockSize,
+                                          const std::vector<TimedMidi>& events, juce::Range<int> bypassed);
+
 /** The root-mean-square level of a channel over a range of samples. */
 double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples);
 

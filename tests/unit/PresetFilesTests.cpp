@@ -51,7 +51,7 @@ TEST_F (PresetFolder, SaveThenLoadRestoresAllFiveParameters)
         setParameter (processor, id, value);
 
     const auto file = folder.getChildFile ("warm.xml");
-    ASSERT_TRUE (PresetFiles::save (processor, file));
+    ASSERT_TRUE (PresetFiles::save (processor, file).wasOk());
 
     for (auto& [id, value] : values)
         setParameter (processor, id, 0.0f);
@@ -68,7 +68,7 @@ TEST_F (PresetFolder, SavedFileHoldsExactlyTheStateBlobEvenOverALongerFile)
     const auto file = folder.getChildFile ("preset.xml");
     ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("old preset content ", 500)));
 
-    ASSERT_TRUE (PresetFiles::save (processor, file));
+    ASSERT_TRUE (PresetFiles::save (processor, file).wasOk());
 
     juce::MemoryBlock saved;
     ASSERT_TRUE (file.loadFileAsData (saved));
@@ -125,14 +125,16 @@ TEST_F (PresetFolder, AFailedSaveLeavesTheOldFileIntact)
 
     {
         ScopedWriteFailure failure (file);
-        EXPECT_FALSE (PresetFiles::save (processor, file));
+        const auto saved = PresetFiles::save (processor, file);
+        EXPECT_TRUE (saved.failed());
+        EXPECT_TRUE (saved.getErrorMessage().isNotEmpty());
     }
 
     EXPECT_EQ (file.loadFileAsString(), oldContent);
     EXPECT_EQ (fileNames().size(), 1) << fileNames().joinIntoString (", ");
 
     // A folder that does not exist fails too, and creates nothing.
-    EXPECT_FALSE (PresetFiles::save (processor, folder.getChildFile ("no/such/folder/p.xml")));
+    EXPECT_TRUE (PresetFiles::save (processor, folder.getChildFile ("no/such/folder/p.xml")).failed());
 }
 
 TEST_F (PresetFolder, StartFolderFollowsEachChosenFile)

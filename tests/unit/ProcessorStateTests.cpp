@@ -1,6 +1,5 @@
 #include "support/Rendering.h"
 #include "support/StateBlobText.h"
-#include "engine/StateBlob.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -241,17 +240,19 @@ TEST (ProcessorState, AValueThatIsNotAFiniteNumberCountsAsNoValue)
 TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
 {
     // Each of these is well-formed XML whose root is a state: a document type declaring an
-    // entity (expanded without limit by the parser), too many elements or attributes, too many
-    // references in one value, or an encoded attribute, which the value tree decodes into a
-    // block of whatever size it names.
+    // entity (expanded without limit by the parser), too many elements or attributes (in the
+    // blob, or once the missing parameters are added), or an encoded attribute, which the value
+    // tree decodes into a block of whatever size it names.
     const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
     const juce::String gain ("<PARAM id=\"gain\" value=\"-9.0\"/>");
+    const juce::String allFive ("<PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"2.0\"/>" + gain
+                                + "<PARAM id=\"space\" value=\"0.5\"/><PARAM id=\"time\" value=\"0.5\"/>");
     const struct { const char* name; juce::String text; } rows[] = {
         { "internal entity",    header + "<!DOCTYPE APVTS [<!ENTITY x \"-9.0\">]><APVTS><PARAM id=\"gain\" value=\"&x;\"/></APVTS>" },
         { "bare document type", header + "<!DOCTYPE APVTS><APVTS>" + gain + "</APVTS>" },
-        { "many elements",      header + "<APVTS>" + gain + juce::String::repeatedString ("<X/>", 1024) + "</APVTS>" },
-        { "many attributes",    header + "<APVTS>" + gain + "<X " + juce::String::repeatedString ("a=\"1\" ", 4097) + "/></APVTS>" },
-        { "many references",    header + "<APVTS>" + gain + "<X a=\"" + juce::String::repeatedString ("&amp;", 17) + "\"/></APVTS>" },
+        { "many elements",      header + "<APVTS>" + allFive + juce::String::repeatedString ("<X/>", 1019) + "</APVTS>" },
+        { "many once complete", header + "<APVTS>" + gain + juce::String::repeatedString ("<X/>", 1022) + "</APVTS>" },
+        { "many attributes",    header + "<APVTS>" + allFive + "<X " + juce::String::repeatedString ("a=\"1\" ", 4087) + "/></APVTS>" },
         { "negative encoding",  header + "<APVTS>" + gain + "<X base64:a=\"-1.AB\"/></APVTS>" },
         { "huge encoding",      header + "<APVTS>" + gain + "<X base64:a=\"2000000000.AB\"/></APVTS>" },
     };
@@ -262,15 +263,16 @@ TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
         VelmoraAudioProcessor target;
         moveAll (target, moved);
         const auto blob = blobAround (row.text);
-        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (target.restoreState (blob.getData(), blob.getSize()).failed());
         expectValues (target, moved);
     }
 
-    // Up to the limits, the same markup is an ordinary state.
+    // Up to the limits, the same markup is an ordinary state; references cannot expand without
+    // a document type, so any number of them is plain text.
     const juce::String withinLimits[] = {
-        header + "<APVTS>" + gain + juce::String::repeatedString ("<X/>", 1022) + "</APVTS>",
-        header + "<APVTS>" + gain + "<X " + juce::String::repeatedString ("a=\"1\" ", 4094) + "/></APVTS>",
-        header + "<APVTS>" + gain + "<X a=\"" + juce::String::repeatedString ("&amp;", 16) + "\"/></APVTS>",
+        header + "<APVTS>" + allFive + juce::String::repeatedString ("<X/>", 1018) + "</APVTS>",
+        header + "<APVTS>" + allFive + "<X " + juce::String::repeatedString ("a=\"1\" ", 4086) + "/></APVTS>",
+        header + "<APVTS>" + gain + "<X a=\"" + juce::String::repeatedString ("&amp;&#233;&gt;", 1000) + "\"/></APVTS>",
         header + "<APVTS><!-- <!DOCTYPE x> --><![CDATA[<!ENTITY y>]]>" + gain + "</APVTS>",
     };
 
@@ -278,7 +280,7 @@ TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
     {
         VelmoraAudioProcessor target;
         const auto blob = blobAround (text);
-        target.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (target.restoreState (blob.getData(), blob.getSize()).wasOk()) << text.substring (0, 120);
         EXPECT_FLOAT_EQ (parameterValue (target, "gain"), -9.0f) << text.substring (0, 120);
     }
 }
@@ -313,32 +315,5 @@ TEST (ProcessorDescription, NameFlagsProgramsAndBusLayouts)
         juce::AudioProcessor::BusesLayout layout;
         layout.outputBuses.add (row.output);
         EXPECT_EQ (processor.isBusesLayoutSupported (layout), row.supported);
-    }
-}
-
-TEST (StateBlobMarkup, CountsElementsAttributesAndReferencesAndSkipsWhatIsNotMarkup)
-{
-    struct Row { const char* name; const char* text; int depth, elements, attributes, references; bool declaration; };
-    const Row rows[] = {
-        { "state",         "<?xml version=\"1.0\"?> <APVTS><PARAM id=\"a\" value=\"1\"/></APVTS>", 1, 2, 2, 0, false },
-        { "nested",        "<a><b><c></c></b></a>",                                     3, 3, 0, 0, false },
-        { "quoted markup", "<a x=\"<b><c>\" y='/>'><d/></a>",                          1, 2, 2, 0, false },
-        { "references",    "<a x=\"&amp;&lt;\" y='&#65;'>&amp;&amp;&amp;</a>",        1, 1, 2, 2, false },
-        { "comment",       "<a><!-- <b><c><!DOCTYPE d> --></a>",                          1, 1, 0, 0, false },
-        { "cdata",         "<a><![CDATA[<b><c><!ENTITY e>]]></a>",                        1, 1, 0, 0, false },
-        { "doctype",       "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",                1, 1, 0, 0, true },
-        { "unclosed",      "<a><b><c>",                                                 3, 3, 0, 0, false },
-        { "no elements",   "just text",                                                 0, 0, 0, 0, false },
-    };
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        const auto markup = StateBlob::scan (row.text, std::strlen (row.text));
-        EXPECT_EQ (markup.deepestNesting, row.depth);
-        EXPECT_EQ (markup.elements, row.elements);
-        EXPECT_EQ (markup.attributes, row.attributes);
-        EXPECT_EQ (markup.mostReferencesInAValue, row.references);
-        EXPECT_EQ (markup.hasDeclaration, row.declaration);
     }
 }

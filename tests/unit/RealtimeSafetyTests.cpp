@@ -95,6 +95,28 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingWithEverythingOn)
     EXPECT_GT (busy.block.getMagnitude (0, busy.block.getNumSamples()), 0.0f);
 }
 
+TEST (RealtimeSafety, BypassedBlocksAllocateNothing)
+{
+    if (! AllocationRecorder::isAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator is in charge in this build";
+
+    BusyProcessor busy;
+    AllocationRecorder recorder;
+
+    for (int i = 0; i < 100; ++i)
+    {
+        // Note-offs, pedal releases and note-ons that the bypass drops.
+        busy.midi.addEvent (juce::MidiMessage::noteOff (1, 60 + i % 8), i % 500);
+        busy.midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, i % 2 == 0 ? 0 : 127), 7);
+        busy.midi.addEvent (juce::MidiMessage::noteOn (1, 72, 0.5f), 9);
+        busy.processor.processBlockBypassed (busy.block, busy.midi);
+        busy.midi.clear();
+    }
+
+    recorder.stop();
+    EXPECT_EQ (recorder.count(), 0u) << recorder.describe();
+}
+
 TEST (RealtimeSafety, ListenersAllocateNothing)
 {
     if (! AllocationRecorder::isAvailable())

@@ -11,10 +11,8 @@ namespace ProcessorSetup
     {
         if (! state.isEmpty())
         {
-            if (const auto refusal = StateFile::check (state, processor.apvts.state.getType()))
-                return RenderError { ExitCode::badState, "the synth does not accept the given state: " + refusal->reason };
-
-            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            if (const auto result = processor.restoreState (state.getData(), state.getSize()); result.failed())
+                return RenderError { ExitCode::badState, "the synth does not accept the given state: " + result.getErrorMessage() };
         }
 
         for (const auto& change : overrides)
@@ -36,11 +34,11 @@ namespace ProcessorSetup
         return {};
     }
 
-    Expected<juce::MemoryBlock> loadState (const juce::File& file, const juce::Identifier& stateType)
+    Expected<juce::MemoryBlock> loadState (const juce::File& file)
     {
         StateFile::Refusal refusal;
 
-        if (auto blob = StateFile::read (file, stateType, refusal))
+        if (auto blob = StateFile::read (file, refusal))
             return std::move (*blob);
 
         const auto name = "'" + file.getFullPathName() + "'";

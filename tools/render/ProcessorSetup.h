@@ -22,7 +22,7 @@ namespace ProcessorSetup
                                       const std::vector<ParameterOverride>& overrides,
                                       std::optional<juce::int64> noiseSeed);
 
-    /** The blob in a state or preset file given with --state: exit code 5, naming the file and
-        the reason, when it cannot be read or holds no state that the processor takes. */
-    Expected<juce::MemoryBlock> loadState (const juce::File& file, const juce::Identifier& stateType);
+    /** The bytes of a state or preset file given with --state: exit code 5, naming the file and
+        the reason, when it cannot be read or is too large to hold a state. */
+    Expected<juce::MemoryBlock> loadState (const juce::File& file);
 }

@@ -66,7 +66,7 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
 
     if (options.stateFile.has_value())
     {
-        const auto loaded = ProcessorSetup::loadState (*options.stateFile, processor.apvts.state.getType());
+        const auto loaded = ProcessorSetup::loadState (*options.stateFile);
 
         if (! loaded)
             return report (err, loaded.error());

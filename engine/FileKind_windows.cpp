@@ -1,0 +1,7 @@
+#include "FileKind.h"
+
+juce::String FileKind::describeNonRegular (const juce::File& file)
+{
+    // Devices, pipes and sockets have no place among the files of a folder there.
+    return file.isDirectory() ? "a folder" : juce::String();
+}
