@@ -167,14 +167,18 @@ namespace Lv2State
 
     juce::MemoryBlock withProcessorBlob (const juce::MemoryBlock& savedState, const juce::MemoryBlock& processorBlob)
     {
+        return withStateText (savedState, processorBlob.toBase64Encoding());
+    }
+
+    juce::MemoryBlock withStateText (const juce::MemoryBlock& savedState, const juce::String& text)
+    {
         const auto turtle = savedState.toString();
         const auto value = findValue (turtle);
 
         if (value.getStart() < 0)
             return {};
 
-        const auto replaced = turtle.replaceSection (value.getStart(), value.getLength(),
-                                                     "\"" + processorBlob.toBase64Encoding() + "\"");
+        const auto replaced = turtle.replaceSection (value.getStart(), value.getLength(), "\"" + text + "\"");
         return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
     }
 }

@@ -48,4 +48,7 @@ namespace Lv2State
 {
     juce::MemoryBlock processorBlob (const juce::MemoryBlock& hostState);
     juce::MemoryBlock withProcessorBlob (const juce::MemoryBlock& savedState, const juce::MemoryBlock& processorBlob);
+
+    /** `savedState` with any text in place of the property's value, as a damaged session holds. */
+    juce::MemoryBlock withStateText (const juce::MemoryBlock& savedState, const juce::String& text);
 }

@@ -150,3 +150,45 @@ TEST (CrossFormatState, ProcessorBlobMovesBetweenFormats)
         }
     }
 }
+
+// A host session whose saved state text is damaged: the framework's LV2 wrapper would allocate
+// whatever size the text names (a negative one aborted the host). The host keeps running and
+// the synth keeps the state it had.
+TEST (Lv2DamagedState, IsRefusedAndTheSynthKeepsItsState)
+{
+    const auto& formats = formatsUnderTest();
+    const auto lv2 = std::find_if (formats.begin(), formats.end(), [] (const auto& f) { return juce::String (f.name) == "LV2"; });
+
+    if (lv2 == formats.end())
+        GTEST_SKIP() << "no LV2 plug-in is built on this platform";
+
+    const PluginLoader loader (*lv2);
+    auto plugin = loader.load();
+    ASSERT_NE (plugin, nullptr);
+    setAll (*plugin, storedValues);
+    runABlock (*plugin);
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    const struct { const char* name; juce::String text; } rows[] = {
+        { "negative size",            "-1.AB" },
+        { "size beyond 32 bits",      "4294967296.AB" },
+        { "huge size",                "2000000000.AB" },
+        { "size of the largest file", "16777216.AB" },
+        { "size and text differ",     "5.AB" },
+        { "characters not in the set", "3.@@@@" },
+        { "no size",                  ".AAAA" },
+        { "empty",                    "" },
+        { "well formed, not a state", juce::MemoryBlock ("not a state", 11).toBase64Encoding() },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto damaged = Lv2State::withStateText (saved, row.text);
+        ASSERT_GT (damaged.getSize(), 0u);
+        plugin->setStateInformation (damaged.getData(), (int) damaged.getSize());
+        runABlock (*plugin);
+        expectValues (*plugin, *lv2, storedValues);
+    }
+}

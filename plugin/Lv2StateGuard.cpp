@@ -1,0 +1,138 @@
+// The LV2 plug-in's entry point: the framework's, with the restore of a saved state guarded.
+//
+// The framework's LV2 wrapper decodes the state text that a host hands back from a session
+// without checks: its decoder allocates whatever size the text names, so a damaged session (a
+// negative or huge size) aborts the whole host. The framework's entry point is renamed when its
+// file is compiled (see CMakeLists.txt), and this one hands out its descriptor with one change:
+// a restore whose state text is not exactly what the plug-in writes is refused before the
+// framework sees it, so the host keeps running and the synth keeps its state. Everything else,
+// the instance handles included (the plug-in's window reaches the instance through its handle),
+// is the framework's own.
+
+#include "../engine/StateText.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+extern "C" const LV2_Descriptor* velmoraFrameworkLv2Descriptor (uint32_t index);
+
+namespace
+{
+    /** The keys under which the framework stores its state, as one host's map names them. */
+    struct StateKeys
+    {
+        LV2_URID program = 0;
+        LV2_URID state = 0;
+        LV2_URID atomInt = 0;
+        LV2_URID atomString = 0;
+    };
+
+    const LV2_Descriptor& framework()
+    {
+        return *velmoraFrameworkLv2Descriptor (0);
+    }
+
+    const LV2_State_Interface& frameworkState()
+    {
+        return *static_cast<const LV2_State_Interface*> (framework().extension_data (LV2_STATE__interface));
+    }
+
+    // Instantiation, restore and clean-up are never called on the audio thread.
+    std::mutex instancesLock;
+    std::map<LV2_Handle, StateKeys> instances;
+
+    LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
+    {
+        const auto handle = framework().instantiate (&framework(), sampleRate, bundlePath, features);
+
+        if (handle == nullptr)
+            return handle;
+
+        // The framework refuses to start without the map, so it is there.
+        const LV2_URID_Map* map = nullptr;
+
+        for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+            if (std::strcmp ((*feature)->URI, LV2_URID__map) == 0)
+                map = static_cast<const LV2_URID_Map*> ((*feature)->data);
+
+        if (map != nullptr)
+        {
+            const auto urid = [map] (const char* uri) { return map->map (map->handle, uri); };
+            const std::lock_guard<std::mutex> lock (instancesLock);
+            instances[handle] = { urid (JucePlugin_LV2URI ":Program"), urid (JucePlugin_LV2URI ":StateString"),
+                                  urid (LV2_ATOM__Int), urid (LV2_ATOM__String) };
+        }
+
+        return handle;
+    }
+
+    void cleanup (LV2_Handle handle)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (instancesLock);
+            instances.erase (handle);
+        }
+
+        framework().cleanup (handle);
+    }
+
+    /** Whether the framework would decode a state text from this saved state, and it is not one
+        the plug-in could have written. */
+    bool holdsDamagedStateText (const StateKeys& keys, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state)
+    {
+        size_t size = 0;
+        uint32_t type = 0;
+        uint32_t flags = 0;
+
+        // A program number, when there is one, is what the framework restores instead.
+        if (retrieve (state, keys.program, &size, &type, &flags) != nullptr && type == keys.atomInt)
+            return false;
+
+        const auto* text = retrieve (state, keys.state, &size, &type, &flags);
+        return text != nullptr && type == keys.atomString && ! StateText::decode (static_cast<const char*> (text), size);
+    }
+
+    LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                              uint32_t flags, const LV2_Feature* const* features)
+    {
+        StateKeys keys;
+
+        {
+            const std::lock_guard<std::mutex> lock (instancesLock);
+
+            if (const auto found = instances.find (handle); found != instances.end())
+                keys = found->second;
+        }
+
+        if (keys.state == 0 || holdsDamagedStateText (keys, retrieve, state))
+            return LV2_STATE_ERR_UNKNOWN;
+
+        return frameworkState().restore (handle, retrieve, state, flags, features);
+    }
+
+    const void* extensionData (const char* uri)
+    {
+        static const LV2_State_Interface guardedState { frameworkState().save, restore };
+
+        if (std::strcmp (uri, LV2_STATE__interface) == 0)
+            return &guardedState;
+
+        return framework().extension_data (uri);
+    }
+}
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    if (velmoraFrameworkLv2Descriptor (index) == nullptr)
+        return nullptr;
+
+    static const LV2_Descriptor guarded { framework().URI, instantiate, framework().connect_port, framework().activate,
+                                          framework().run, framework().deactivate, cleanup, extensionData };
+    return &guarded;
+}

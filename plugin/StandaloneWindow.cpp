@@ -1,0 +1,90 @@
+#include "../editor/PresetFiles.h"
+#include "../engine/StateFile.h"
+#include "StandaloneWindow.h"
+
+namespace
+{
+    enum MenuItem { audioSettings = 1, saveState, loadState, resetState };
+}
+
+void StandaloneWindow::buttonClicked (juce::Button*)
+{
+    // The framework's menu, item for item.
+    juce::PopupMenu menu;
+    menu.addItem (audioSettings, TRANS ("Audio/MIDI Settings..."));
+    menu.addSeparator();
+    menu.addItem (saveState, TRANS ("Save current state..."));
+    menu.addItem (loadState, TRANS ("Load a saved state..."));
+    menu.addSeparator();
+    menu.addItem (resetState, TRANS ("Reset to default state"));
+
+    menu.showMenuAsync (juce::PopupMenu::Options(), juce::ModalCallbackFunction::forComponent (menuCallback, this));
+}
+
+void StandaloneWindow::menuCallback (int choice, StandaloneWindow* window)
+{
+    if (window != nullptr)
+        window->handleChoice (choice);
+}
+
+void StandaloneWindow::handleChoice (int choice)
+{
+    if (choice == saveState)
+        askUserToSaveState();
+    else if (choice == loadState)
+        askUserToLoadState();
+    else if (choice != 0)
+        handleMenuResult (choice);
+}
+
+void StandaloneWindow::askUserToSaveState()
+{
+    auto& holder = *pluginHolder;
+    holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), holder.getLastFile(), juce::String());
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                     | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    holder.stateFileChooser->launchAsync (flags, [&holder] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+
+        if (file == juce::File())
+            return;
+
+        holder.setLastFile (chooser);
+
+        juce::MemoryBlock blob;
+        holder.processor->getStateInformation (blob);
+
+        if (juce::String whyNot; ! StateFile::write (file, blob, whyNot))
+            PresetFiles::showSaveFailure (file, juce::Result::fail (whyNot));
+    });
+}
+
+void StandaloneWindow::askUserToLoadState()
+{
+    auto& holder = *pluginHolder;
+    holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), holder.getLastFile(), juce::String());
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+    holder.stateFileChooser->launchAsync (flags, [&holder] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+
+        if (file == juce::File())
+            return;
+
+        holder.setLastFile (chooser);
+
+        // As in the framework, a file that cannot be read is told; one that holds no state the
+        // processor takes changes nothing, as a preset file does.
+        StateFile::Refusal refusal;
+
+        if (const auto blob = StateFile::read (file, refusal))
+            holder.processor->setStateInformation (blob->getData(), (int) blob->getSize());
+        else if (refusal.unreadable)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                                                    TRANS ("Couldn't read from the specified file!") + "\n" + file.getFullPathName()
+                                                        + ": " + refusal.reason);
+    });
+}
