@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -143,6 +144,15 @@ SpawnedProcess::SpawnedProcess (const Options& options)
 
         // An inherited ignored SIGINT would survive exec; the application must see the default.
         signal (SIGINT, SIG_DFL);
+
+        // Past the limit a write fails; the signal that would end the process instead is
+        // ignored, and stays ignored across exec.
+        if (options.fileSizeLimit >= 0)
+        {
+            const rlimit limit { (rlim_t) options.fileSizeLimit, (rlim_t) options.fileSizeLimit };
+            setrlimit (RLIMIT_FSIZE, &limit);
+            signal (SIGXFSZ, SIG_IGN);
+        }
 
         execve (args[0], args, env);
         _exit (127);

@@ -29,6 +29,8 @@ public:
         juce::StringPairArray environment;   // variables to set or replace
         juce::File outputFile;               // receives standard output and standard error
         int descriptor3 = -1;                // passed to the child as descriptor 3 when not -1
+        juce::int64 fileSizeLimit = -1;      // when not -1, no file the child writes grows past
+                                             // this many bytes (the write fails, as on a full disk)
     };
 
     /** Starts the process; check isStarted() (a missing program fails here, not in the child). */
