@@ -74,6 +74,11 @@ bool ComputerKeyboard::isPlayingKey (int keyCode) noexcept
         || std::find (noteKeys.begin(), noteKeys.end(), lower) != noteKeys.end();
 }
 
+bool ComputerKeyboard::modifiersKeepKeysFromPlaying (juce::ModifierKeys modifiers) noexcept
+{
+    return modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown();
+}
+
 void ComputerKeyboard::endNote (NoteKey& key)
 {
     // The reserve for note-offs in the queue means this finds room.
@@ -108,13 +113,13 @@ bool ComputerKeyboardInput::keyPressed (const juce::KeyPress& key, juce::Compone
 {
     // The playing keys are used here, so that nothing else acts on them; the notes themselves
     // follow the key states.
-    return ComputerKeyboard::isPlayingKey (key.getKeyCode()) && ! commandModifierIsDown();
+    return ComputerKeyboard::isPlayingKey (key.getKeyCode()) && ! modifiersKeepKeysFromPlaying();
 }
 
 bool ComputerKeyboardInput::keyStateChanged (bool, juce::Component*)
 {
     keyboard.keyStatesChanged ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); },
-                               ! commandModifierIsDown());
+                               ! modifiersKeepKeysFromPlaying());
     return false;
 }
 
@@ -125,8 +130,7 @@ void ComputerKeyboardInput::globalFocusChanged (juce::Component* focusedComponen
         keyboard.releaseAll ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); });
 }
 
-bool ComputerKeyboardInput::commandModifierIsDown()
+bool ComputerKeyboardInput::modifiersKeepKeysFromPlaying()
 {
-    const auto modifiers = juce::ModifierKeys::getCurrentModifiers();
-    return modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown();
+    return ComputerKeyboard::modifiersKeepKeysFromPlaying (juce::ModifierKeys::getCurrentModifiers());
 }

@@ -53,6 +53,10 @@ public:
     /** True for a key that plays notes or moves the octave, in either case. */
     static bool isPlayingKey (int keyCode) noexcept;
 
+    /** Whether keys going down with these modifiers held are left to the application's
+        shortcuts instead of playing: Ctrl, Alt or the command key; Shift plays. */
+    static bool modifiersKeepKeysFromPlaying (juce::ModifierKeys modifiers) noexcept;
+
     /** The note that the key at this index of noteKeys plays now. */
     int noteFor (size_t keyIndex) const noexcept   { return firstNote + 12 * octaveShift + (int) keyIndex; }
 
@@ -100,7 +104,7 @@ private:
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
 
-    static bool commandModifierIsDown();
+    static bool modifiersKeepKeysFromPlaying();
 
     juce::Component& window;
     ComputerKeyboard keyboard;

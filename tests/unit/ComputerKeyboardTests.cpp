@@ -194,6 +194,22 @@ TEST_F (ComputerKeyboardTest, KeysGoingDownWithACommandModifierPlayNothing)
     EXPECT_EQ (notes(), (std::vector<Note> { { false, 69 } }));
 }
 
+TEST (ComputerKeyboardModifiers, CtrlAltAndTheCommandKeyLeaveKeysToShortcutsShiftPlays)
+{
+    const struct { const char* name; int flags; bool playing; } rows[] = {
+        { "none",         0, true },
+        { "Shift",        juce::ModifierKeys::shiftModifier, true },
+        { "Ctrl",         juce::ModifierKeys::ctrlModifier, false },
+        { "Alt",          juce::ModifierKeys::altModifier, false },
+        { "command",      juce::ModifierKeys::commandModifier, false },
+        { "Shift+Alt",    juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier, false },
+        { "mouse button", juce::ModifierKeys::leftButtonModifier, true },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (! ComputerKeyboard::modifiersKeepKeysFromPlaying (juce::ModifierKeys (row.flags)), row.playing) << row.name;
+}
+
 TEST_F (ComputerKeyboardTest, ARefusedNoteIsNotHeldSoItsKeyUpSendsNothing)
 {
     // No processor to play into: nothing is sent, now or at key up.

@@ -61,6 +61,7 @@ TEST_F (QueuedNoteInputTest, ANoteLandsOneBlockAfterItWasPlayed)
     const Row rows[] = {
         { "just now", 0.0, blockSize - 1 },
         { "5 ms ago", 5.0, blockSize - 240 },
+        { "0.04 ms ago (1.92 samples, rounded)", 0.04, blockSize - 2 },
         { "a block ago", blockSize * 1000.0 / sampleRate, 0 },
         { "long ago (stale for a note-on, not for a note-off)", 5000.0, 0 },
         { "stamped after the clock read", -3.0, blockSize - 1 },
@@ -72,6 +73,20 @@ TEST_F (QueuedNoteInputTest, ANoteLandsOneBlockAfterItWasPlayed)
         ASSERT_TRUE (queue.pushNoteOff (64, now - row.ageMs));
         EXPECT_EQ (merge(), (std::vector<Event> { { row.position, false, 64 } }));
     }
+}
+
+TEST_F (QueuedNoteInputTest, ABlockOfNoSamplesLeavesTheNotesForTheNextBlock)
+{
+    blockMidi.addEvent (juce::MidiMessage::noteOn (2, 40, (juce::uint8) 90), 0);
+    ASSERT_TRUE (queue.pushNoteOn (60, now - 1.0));
+
+    // The block's own MIDI comes back as it is; the note waits.
+    const auto& empty = queue.mergeWith (blockMidi, 0, now);
+    EXPECT_EQ (&empty, &blockMidi);
+    EXPECT_EQ (eventsIn (empty), (std::vector<Event> { { 0, true, 40 } }));
+
+    blockMidi.clear();
+    EXPECT_EQ (merge(), (std::vector<Event> { { blockSize - 48, true, 60 } }));
 }
 
 TEST_F (QueuedNoteInputTest, NotesKeepTheirSpacingAndOrder)

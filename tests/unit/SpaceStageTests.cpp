@@ -151,6 +151,32 @@ TEST (SpaceStage, FeedbackAndDelayGainApplyAtOnceTheReverbAtTheNextPrepare)
     }
 }
 
+TEST (SpaceStage, RaisedAfterTheFirstPrepareTheReverbHasTheSettingsOfTheStart)
+{
+    // A fresh stage is prepared at its default, then Space goes up: the reverb works with the
+    // settings of the default until the next prepare, exactly as in a stage whose reverb was
+    // given the default's settings after another value.
+    CustomSpace fresh;
+    fresh.prepare (48000.0, 512, 2);
+    fresh.parameterChanged ("space", 0.4f);
+
+    CustomSpace movedBack;
+    movedBack.parameterChanged ("space", 0.3f);
+    movedBack.prepare (48000.0, 512, 2);
+    movedBack.parameterChanged ("space", 0.0f);
+    movedBack.prepare (48000.0, 512, 2);
+    movedBack.parameterChanged ("space", 0.4f);
+
+    auto fromFresh = noise (2, 48000, 7);
+    auto fromMovedBack = noise (2, 48000, 7);
+    processInBlocks (fresh, fromFresh, 512);
+    processInBlocks (movedBack, fromMovedBack, 512);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < fromFresh.getNumSamples(); ++i)
+            ASSERT_EQ (fromFresh.getSample (c, i), fromMovedBack.getSample (c, i)) << "channel " << c << ", sample " << i;
+}
+
 TEST (SpaceStage, APrepareEmptiesTheLineAndKeepsEchoesWithinTheNewLength)
 {
     // 15000 samples into a 24000-sample line, then prepared again at the same rate and at half
