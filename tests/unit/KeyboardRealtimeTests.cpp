@@ -95,6 +95,11 @@ TEST (RealtimeSafety, KeysPressedOnAnotherThreadWhileBlocksRender)
     // The thread sanitizer build must report no race between the thread that presses the keys
     // (the message thread in the application) and the audio thread. Every note that starts ends,
     // so once the keys are all up and the releases are over, every voice is free.
+    //
+    // A fault in the queue's memory ordering (its write index stored without release, say) is
+    // caught only there: on x86 the plain build runs such code correctly by the hardware's own
+    // ordering, so this test passes in it whatever the ordering. That is why the test command
+    // runs this test under the thread sanitizer too.
     VelmoraAudioProcessor processor;
     processor.prepareToPlay (48000.0, 128);
     ComputerKeyboard keyboard ([&] { return &processor.getQueuedNotes(); });
