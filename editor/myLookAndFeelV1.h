@@ -21,8 +21,6 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
-    const juce::Image& getFilmstrip() const noexcept   { return filmstrip; }
-
     /** The frame for a value: its linear position in the range, rounded up (so any value above
         the minimum shows at least frame 1). The slider's skew does not enter. */
     static int frameIndexFor (double value, double minimum, double maximum, int frameCount) noexcept;

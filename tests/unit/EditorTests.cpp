@@ -2,6 +2,7 @@
 #include "editor/myLookAndFeelV1.h"
 #include "editor/VelmoraAudioProcessorEditor.h"
 #include "engine/VelmoraAudioProcessor.h"
+#include "VelmoraBinaryData.h"
 
 #include <gtest/gtest.h>
 
@@ -48,21 +49,64 @@ namespace
         std::unique_ptr<juce::AudioProcessorEditor> editor;
     };
 
-    /** The knob as the look-and-feel should draw it: frame `frame` of the skin, scaled into the
-        destination square, over the white background. */
+    /** A skin's filmstrip, decoded from its PNG file in the source tree. */
+    juce::Image decodedFilmstrip (const juce::String& skin)
+    {
+        const auto file = juce::File (VELMORA_RESOURCES_DIR).getChildFile ("rotary_" + skin + ".png");
+        const auto image = juce::ImageFileFormat::loadFrom (file);
+        EXPECT_TRUE (image.isValid()) << file.getFullPathName();
+        return image;
+    }
+
+    /** Frame `frame` of a skin as a square knob of `size` pixels shows it: scaled to the knob's
+        size and drawn one pixel left of its corner, over `background`. */
+    juce::Image expectedKnob (const char* skin, int size, int frame, juce::Colour background = juce::Colours::white)
+    {
+        const auto strip = decodedFilmstrip (skin);
+        const auto frameSize = strip.getWidth();
+
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        g.drawImage (strip, -1, 0, size, size, 0, frame * frameSize, frameSize, frameSize);
+        return image;
+    }
+
     juce::Image expectedKnob (const char* skin, juce::Rectangle<int> bounds, int frame)
     {
-        myLookAndFeelV1 look;
-        look.setSkin (skin);
-        const auto& strip = look.getFilmstrip();
-        const auto size = strip.getWidth();
+        return expectedKnob (skin, bounds.getWidth(), frame);
+    }
 
-        juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
-        juce::Graphics g (image);
-        g.fillAll (juce::Colours::white);
-        const auto d = myLookAndFeelV1::destinationFor (0, 0, bounds.getWidth(), bounds.getHeight());
-        g.drawImage (strip, d.getX(), d.getY(), d.getWidth(), d.getHeight(), 0, frame * size, size, size);
+    /** A square rotary slider of `size` pixels at `value` (0 to 1), as `look` paints it. */
+    juce::Image paintedKnob (myLookAndFeelV1& look, int size, double value)
+    {
+        juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+        slider.setRange (0.0, 1.0);
+        slider.setValue (value);
+        slider.setBounds (0, 0, size, size);
+        slider.setLookAndFeel (&look);
+        auto image = slider.createComponentSnapshot (slider.getLocalBounds());
+        slider.setLookAndFeel (nullptr);
         return image;
+    }
+
+    const char* resourceFor (const juce::String& skin)
+    {
+        int size = 0;
+        return BinaryData::getNamedResource (("rotary_" + skin + "_png").toRawUTF8(), size);
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                    return false;
+
+        return true;
     }
 
     /** The largest channel difference between a region of the editor and a knob picture, below
@@ -228,52 +272,45 @@ TEST (PictureKnob, SkewedSliderStillPicksTheFrameByLinearValue)
     const auto drawn = slider.createComponentSnapshot (slider.getLocalBounds());
     slider.setLookAndFeel (nullptr);
 
-    juce::Image expected (juce::Image::ARGB, 50, 50, true);
-    {
-        juce::Graphics g (expected);
-        g.drawImage (look.getFilmstrip(), -1, 0, 50, 50, 0, 128 * 50, 50, 50);
-    }
-
-    for (int y = 0; y < 50; ++y)
-        for (int x = 0; x < 50; ++x)
-            ASSERT_EQ (drawn.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB()) << x << "," << y;
+    EXPECT_TRUE (samePixels (drawn, expectedKnob ("classic", 50, 128, juce::Colours::transparentBlack)));
 }
 
-TEST (PictureKnob, SkinsHaveTheirSizesAndAreDecodedOnce)
+TEST (PictureKnob, EverySkinShowsItsOwnFramesFromFirstToLast)
 {
-    struct Row { const char* skin; int width, height; };
-    const Row rows[] = {
-        { "classic", 50, 12800 }, { "universe", 128, 32768 }, { "skull", 128, 32768 },
-        { "illuminati", 128, 32768 }, { "delorean", 128, 32768 }, { "clessidra", 128, 32768 },
+    // Each skin is a filmstrip of 256 square frames; a knob of the frame's size shows them unscaled.
+    const struct { const char* skin; int frameSize; } rows[] = {
+        { "classic", 50 }, { "universe", 128 }, { "skull", 128 }, { "illuminati", 128 }, { "delorean", 128 }, { "clessidra", 128 },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.skin);
-        myLookAndFeelV1 first, second;
-        first.setSkin (row.skin);
-        second.setSkin (row.skin);
-        ASSERT_TRUE (first.getFilmstrip().isValid());
-        EXPECT_EQ (first.getFilmstrip().getWidth(), row.width);
-        EXPECT_EQ (first.getFilmstrip().getHeight(), row.height);
-        EXPECT_EQ (first.getFilmstrip().getPixelData(), second.getFilmstrip().getPixelData());
+        EXPECT_EQ (decodedFilmstrip (row.skin).getHeight(), 256 * row.frameSize);
+
+        myLookAndFeelV1 look;
+        look.setSkin (row.skin);
+        const auto transparent = juce::Colours::transparentBlack;
+        EXPECT_TRUE (samePixels (paintedKnob (look, row.frameSize, 0.0), expectedKnob (row.skin, row.frameSize, 0, transparent)));
+        EXPECT_TRUE (samePixels (paintedKnob (look, row.frameSize, 1.0), expectedKnob (row.skin, row.frameSize, 255, transparent)));
+
+        // Decoded through the framework's image cache, which keys it by the compiled-in data, so
+        // that every knob with this skin shares one decoded picture.
+        EXPECT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) resourceFor (row.skin)).isValid());
     }
 
     // An unknown name keeps what was there; a new known one replaces it.
     myLookAndFeelV1 look;
     look.setSkin ("classic");
-    const auto* classic = look.getFilmstrip().getPixelData();
     look.setSkin ("Classic");
-    EXPECT_EQ (look.getFilmstrip().getPixelData(), classic);
+    EXPECT_TRUE (samePixels (paintedKnob (look, 50, 1.0), expectedKnob ("classic", 50, 255, juce::Colours::transparentBlack)));
     look.setSkin ("skull");
-    EXPECT_NE (look.getFilmstrip().getPixelData(), classic);
+    EXPECT_TRUE (samePixels (paintedKnob (look, 50, 1.0), expectedKnob ("skull", 50, 255, juce::Colours::transparentBlack)));
 }
 
 TEST (PictureKnob, WithoutASkinItWritesNoImageInWhite)
 {
     myLookAndFeelV1 look;
     look.setSkin ("no such skin");
-    ASSERT_FALSE (look.getFilmstrip().isValid());
 
     juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     slider.setBounds (0, 0, 150, 150);

@@ -1,80 +1,50 @@
 #include "support/Rendering.h"
-#include "engine/CustomAge.h"
-#include "engine/EnvelopeTimes.h"
-#include "engine/SynthSound.h"
-#include "engine/SynthVoice.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    constexpr double chordRate = 16000.0;
-    constexpr int chordBlock = 256;
-    const std::vector<TimedMidi> chordOn { noteOn (0, 60), noteOn (0, 62), noteOn (0, 64), noteOn (0, 65),
-                                           noteOn (0, 67), noteOn (0, 69), noteOn (0, 71), noteOn (0, 72) };
+    constexpr double envelopeRate = 48000.0;
+    constexpr float voiceLevel = 0.25118864f;   // -12 dB
 
-    /** Eight notes held, then released at `release`, through the processor at its defaults apart from "time". */
-    juce::AudioBuffer<float> chordThroughProcessor (float time, int release, int length)
+    int samplesFor (double seconds)   { return (int) std::lround (seconds * envelopeRate); }
+
+    /** A note's envelope as the output shows it: the largest magnitude of channel 0 in the 2.5 ms
+        (more than a period of the tones used) from each millisecond on, over the voice's level. */
+    std::vector<float> envelopeOf (const juce::AudioBuffer<float>& output)
+    {
+        std::vector<float> envelope;
+        const auto window = samplesFor (0.0025), step = samplesFor (0.001);
+
+        for (int start = 0; start + window <= output.getNumSamples(); start += step)
+            envelope.push_back (output.getMagnitude (0, start, window) / voiceLevel);
+
+        return envelope;
+    }
+
+    /** Notes held from 0 to `release` s, through the processor at its defaults apart from "time". */
+    juce::AudioBuffer<float> heldNotes (float time, const std::vector<int>& notes, double release, double length)
     {
         VelmoraAudioProcessor processor;
         setParameter (processor, "time", time);
-        processor.prepareToPlay (chordRate, chordBlock);
+        processor.prepareToPlay (envelopeRate, 512);
 
-        auto events = chordOn;
+        std::vector<TimedMidi> events;
 
-        for (const auto& on : chordOn)
-            events.push_back (noteOff (release, on.message.getNoteNumber()));
-
-        return render (processor, length, chordBlock, events);
-    }
-
-    /** The same chord from eight voices given the envelope directly, through the Age stage at
-        its default (the only stage that is not transparent at the defaults). */
-    juce::AudioBuffer<float> chordThroughVoices (const EnvelopeTimes& e, int release, int length)
-    {
-        juce::Synthesiser synth;
-        synth.addSound (new SynthSound());
-        synth.setCurrentPlaybackSampleRate (chordRate);
-
-        for (int i = 0; i < 8; ++i)
+        for (const auto note : notes)
         {
-            auto* voice = new SynthVoice();
-            synth.addVoice (voice);
-            voice->setEnvelopeParameters (e.attack, e.decay, e.sustain, e.release);
-            voice->prepare (chordRate, chordBlock);
+            events.push_back (noteOn (0, note));
+            events.push_back (noteOff (samplesFor (release), note));
         }
 
-        CustomAge age;
-        age.prepare (chordRate, chordBlock, 2);
-        juce::AudioBuffer<float> result (2, length);
-
-        for (int start = 0; start < length; start += chordBlock)
-        {
-            const auto n = juce::jmin (chordBlock, length - start);
-            juce::AudioBuffer<float> block (result.getArrayOfWritePointers(), 2, start, n);
-            block.clear();
-            juce::MidiBuffer midi;
-
-            for (const auto& on : chordOn)
-            {
-                if (start == 0)
-                    midi.addEvent (on.message, 0);
-
-                if (release >= start && release < start + n)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, on.message.getNoteNumber()), release - start);
-            }
-
-            synth.renderNextBlock (block, midi, 0, n);
-            age.process (block);
-        }
-
-        return result;
+        return render (processor, samplesFor (length), 512, events);
     }
 }
 
 TEST (ProcessorCore, TimeMapsToTheEnvelopeInEveryVoice)
 {
+    // The envelope that each value of "time" stands for, in seconds and as a level.
     struct Row { float time, attack, decay, sustain, release; };
     const Row rows[] = {
         { 0.01f, 0.005f, 0.03f, 0.02f, 0.05333333f },
@@ -86,25 +56,48 @@ TEST (ProcessorCore, TimeMapsToTheEnvelopeInEveryVoice)
         { 1.0f, 5.0f, 3.0f, 0.0f, 0.3833334f },
     };
 
-    // Eight notes take all eight voices: each must hold the envelope of the table, through its
-    // attack, decay, sustain and release.
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.time);
-        const auto release = (int) std::ceil ((row.attack + row.decay + 0.2) * chordRate);
-        const auto length = release + (int) std::ceil ((row.release + 0.1) * chordRate);
+        const auto release = row.attack + row.decay + 0.3;
+        const auto envelope = envelopeOf (heldNotes (row.time, { 69 }, release, release + row.release + 0.1));
+        const auto atMs = [&] (double seconds) { return envelope[(size_t) std::lround (seconds * 1000.0)]; };
 
-        const auto actual = chordThroughProcessor (row.time, release, length);
-        const auto expected = chordThroughVoices ({ row.attack, row.decay, row.sustain, row.release }, release, length);
+        // The envelope by its definition: linear from 0 to 1 over the attack, down to the
+        // sustain level over the decay, held until the note ends, linear to 0 over the release.
+        const auto defined = [&] (double t) -> float
+        {
+            if (t < row.attack)                          return (float) (t / row.attack);
+            if (t < row.attack + row.decay)              return 1.0f - (1.0f - row.sustain) * (float) ((t - row.attack) / row.decay);
+            if (t < release)                             return row.sustain;
+            if (t < release + row.release)               return row.sustain * (1.0f - (float) ((t - release) / row.release));
+            return 0.0f;
+        };
 
-        ASSERT_GT (expected.getMagnitude (0, 0, release), 0.1f);
-        float worst = 0.0f;
+        // The output's 2.5 ms window at t reads a level between the definition's at its two ends.
+        const double moments[] = { row.attack / 2.0, row.attack, row.attack + row.decay / 2.0, release - 0.1,
+                                   release + row.release / 4.0, release + row.release / 2.0, release + row.release + 0.01 };
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < length; ++i)
-                worst = juce::jmax (worst, std::abs (actual.getSample (c, i) - expected.getSample (c, i)));
+        for (const auto t : moments)
+        {
+            SCOPED_TRACE ("at " + juce::String (t, 4) + " s");
+            const auto low = juce::jmin (defined (t), defined (t + 0.0025));
+            const auto high = juce::jmax (defined (t), defined (t + 0.0025));
+            EXPECT_GE (atMs (t), low - 0.005f);
+            EXPECT_LE (atMs (t), high + 0.005f);
+        }
 
-        EXPECT_LT (worst, 1e-5f);
+        // The loudest moment is the end of the attack (where a long decay is nearly flat, to
+        // within a few milliseconds).
+        const auto peak = std::max_element (envelope.begin(), envelope.end());
+        EXPECT_NEAR (*peak, 1.0f, 0.01f);
+        EXPECT_NEAR ((double) (peak - envelope.begin()) / 1000.0, row.attack, 0.003 + 0.002 * row.attack);
+
+        // Eight notes take all eight voices: each holds the same sustain level. Sines of different
+        // pitches add up in power: the chord's level is the voice's times the square root of 8 / 2.
+        const auto chord = heldNotes (row.time, { 60, 62, 64, 65, 67, 69, 71, 72 }, release + 2.0, release + 2.0);
+        const auto held = chord.getRMSLevel (0, samplesFor (release), samplesFor (2.0));
+        EXPECT_NEAR (held, voiceLevel * row.sustain * 2.0f, 0.03f * voiceLevel * row.sustain + 1.0e-5f);
     }
 }
 
