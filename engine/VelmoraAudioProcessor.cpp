@@ -158,20 +158,15 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // The voices render the whole block in one call, so that each event is handled once and at its
     // own sample (the voices cut long requests to their buffers themselves); a block of no samples
-    // still hands its events over, so its notes start. The stages run in pieces no longer than the
-    // prepared block, so that none works past the buffers it sized.
+    // still hands its events over, so its notes start. Each stage takes a block of any length
+    // (Space cuts a longer one to the buffers it sized).
     juce::AudioBuffer<float> output (buffer.getArrayOfWritePointers(), numChannels, numSamples);
     synth.renderNextBlock (output, queuedNotes.mergeWith (midiMessages, numSamples), 0, numSamples);
 
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-    {
-        const auto length = juce::jmin (preparedBlockSize, numSamples - start);
-        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), numChannels, start, length);
-        colorStage.process (piece);
-        spaceStage.process (piece);
-        ageStage.process (piece);
-        outputGain.process (piece, length);
-    }
+    colorStage.process (output);
+    spaceStage.process (output);
+    ageStage.process (output);
+    outputGain.process (output, numSamples);
 }
 
 void VelmoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
