@@ -65,6 +65,9 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     preparedBlockSize = juce::jmax (0, samplesPerBlock);
     preparedChannels = numChannels;
+
+    // The LV2 wrapper prepares each new instance once, right after making it.
+    lv2Values.announce();
 }
 
 void VelmoraAudioProcessor::releaseResources() {}
@@ -147,6 +150,7 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
                                           withId->convertFrom0to1 (withId->getDefaultValue()));
 
     apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    lv2Values.announce();
 }
 
 void VelmoraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)

@@ -4,6 +4,7 @@
 #include "CustomColor.h"
 #include "CustomSpace.h"
 #include "LatestValue.h"
+#include "Lv2ValueAnnouncer.h"
 #include "OutputGain.h"
 #include "QueuedNoteInput.h"
 #include "RealtimeSynthesiser.h"
@@ -99,6 +100,9 @@ private:
     int preparedChannels = 0;
 
     QueuedNoteInput queuedNotes;
+
+    // Tells an LV2 host the values after the instance is prepared and after each state restore.
+    const Lv2ValueAnnouncer lv2Values { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };
