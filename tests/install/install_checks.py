@@ -11,8 +11,13 @@
   contents  the .deb holds the staged install under /usr, and names itself right
   depends   the .deb depends on the packages of the libraries the binaries link, and the run-time
             ones the framework opens, and nothing else
+  schema    the built and the staged LV2 bundle pass sord_validate against the LV2 specifications'
+            schema files (lv2-dev's): no errors
+  metainfo  the staged AppStream metadata passes appstreamcli validate and names the staged
+            desktop entry
+  lintian   lintian finds no error and no warning in the .deb
 
-Usage: install_checks.py STEP --build-dir DIR --work-dir DIR --lv2-probe PROGRAM
+Usage: install_checks.py STEP --build-dir DIR --work-dir DIR [--lv2-probe PROGRAM] [--lv2-bundle DIR]
 """
 
 import argparse
@@ -41,6 +46,10 @@ EXPECTED_FILES = {
     "share/applications/velmora.desktop",
     "share/icons/hicolor/scalable/apps/velmora.svg",
     "share/doc/velmora/copyright",
+    "share/doc/velmora/changelog.gz",
+    "share/man/man1/Velmora.1.gz",
+    "share/man/man1/velmora-render.1.gz",
+    "share/metainfo/invalid.velmora.Velmora.metainfo.xml",
 } | {f"share/icons/hicolor/{s}x{s}/apps/velmora.png" for s in ICON_SIZES}
 
 EXECUTABLES = {"bin/Velmora", "bin/velmora-render"}
@@ -49,7 +58,8 @@ EXECUTABLES = {"bin/Velmora", "bin/velmora-render"}
 # libraries no window opens, without the font folder list (fontconfig-config) it draws no text.
 RUN_TIME_DEPENDS = {"libx11-6", "libxext6", "fontconfig-config"}
 
-lv2_probe = None   # velmora_lv2_probe, from the command line
+lv2_probe = None    # velmora_lv2_probe, from the command line
+lv2_bundle = None   # the built LV2 bundle, from the command line
 
 
 class CheckFailed(Exception):
@@ -280,7 +290,57 @@ def depends(build, work):
     print(f"Depends: {field}")
 
 
-STEPS = {f.__name__: f for f in [stage, layout, lv2, desktop, icons, package, contents, depends]}
+def lv2_schema_files():
+    """The LV2 specifications' schema files that lv2-dev installs, without their bundles'
+    manifests (which only point at the schema files)."""
+    listed = run(["dpkg-query", "--listfiles", "lv2-dev"]).splitlines()
+    files = [f for f in listed if f.endswith(".ttl") and not f.endswith("/manifest.ttl") and os.path.isfile(f)]
+    check(files, "lv2-dev installs no schema files")
+    return files
+
+
+def schema(build, work):
+    schemas = lv2_schema_files()
+    check(lv2_bundle is not None, "the 'schema' step needs --lv2-bundle")
+
+    for bundle in [lv2_bundle, staged(work) / "lib/lv2/Velmora.lv2"]:
+        data_files = sorted(str(p) for p in bundle.glob("*.ttl"))
+        check(len(data_files) >= 3, f"{bundle} holds no manifest.ttl, dsp.ttl and ui.ttl")
+        result = subprocess.run(["sord_validate", *schemas, *data_files], capture_output=True, text=True)
+        report = result.stdout + result.stderr
+        summary = re.search(r"Found (\d+) errors", report)
+        check(result.returncode == 0 and summary and summary.group(1) == "0",
+              f"sord_validate over {bundle}:\n{report}")
+        print(f"{bundle}: {summary.group(0)}")
+
+
+def metainfo(build, work):
+    stage = staged(work)
+    path = stage / "share/metainfo/invalid.velmora.Velmora.metainfo.xml"
+    print(run(["appstreamcli", "validate", "--no-net", "--explain", str(path)]).strip())
+
+    component = ElementTree.parse(path).getroot()
+    launchable = component.findtext("launchable")
+    check((stage / "share/applications" / launchable).is_file(), f"launches {launchable}, which is not staged")
+    binaries = [b.text for b in component.iter("binary")]
+    check(binaries and all(os.access(stage / "bin" / b, os.X_OK) for b in binaries),
+          f"provides {binaries}, which are not all staged programs")
+
+
+def lintian(build, work):
+    deb = built_package(build)
+    # As root lintian says it should not be run so; that remark is no finding.
+    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", str(deb)],
+                            capture_output=True, text=True)
+    findings = [line for line in (result.stdout + result.stderr).splitlines()
+                if re.match(r"[EW]: ", line)]
+    check(result.returncode == 0 and not findings,
+          f"lintian exited with {result.returncode}:\n{result.stdout}{result.stderr}")
+    print("lintian: no errors, no warnings" + (f"\n{result.stdout.strip()}" if result.stdout.strip() else ""))
+
+
+STEPS = {f.__name__: f for f in [stage, layout, lv2, desktop, icons, package, contents, depends,
+                                 schema, metainfo, lintian]}
 
 
 def main():
@@ -289,11 +349,13 @@ def main():
     parser.add_argument("--build-dir", required=True, type=Path)
     parser.add_argument("--work-dir", required=True, type=Path)
     parser.add_argument("--lv2-probe", type=Path, help="velmora_lv2_probe, for the 'lv2' step")
+    parser.add_argument("--lv2-bundle", type=Path, help="the built LV2 bundle, for the 'schema' step")
     args = parser.parse_args()
     args.work_dir.mkdir(parents=True, exist_ok=True)
 
-    global lv2_probe
+    global lv2_probe, lv2_bundle
     lv2_probe = args.lv2_probe.resolve() if args.lv2_probe else None
+    lv2_bundle = args.lv2_bundle.resolve() if args.lv2_bundle else None
 
     try:
         STEPS[args.step](args.build_dir.resolve(), args.work_dir.resolve())
