@@ -18,8 +18,6 @@ if(TARGET velmora-render)
     install(TARGETS velmora-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The LV2 binary sits directly in its bundle, beside the data files that the build writes after
-# linking; the VST3 binary two folders down, in Contents/<architecture>.
 # A binary installed with its bundle's folder is out of reach of the strip that `cmake --install
 # --strip` and CPack (CPACK_STRIP_FILES) give installed targets, so on Linux, whose package must
 # hold no symbol tables, it is stripped here alike. The Windows .zip keeps its plug-in as built.
@@ -39,6 +37,8 @@ function(velmora_strip_installed target destination)
         endif()")
 endfunction()
 
+# The LV2 binary sits directly in its bundle, beside the data files that the build writes after
+# linking; the VST3 binary two folders down, in Contents/<architecture>.
 if(TARGET Velmora_LV2)
     install(DIRECTORY "$<TARGET_FILE_DIR:Velmora_LV2>/" DESTINATION ${VELMORA_LV2_INSTALL_DIR}/Velmora.lv2
             USE_SOURCE_PERMISSIONS)

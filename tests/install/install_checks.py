@@ -16,6 +16,9 @@
   metainfo  the staged AppStream metadata passes appstreamcli validate and names the staged
             desktop entry
   lintian   lintian finds no error and no warning in the .deb
+  presets   a preset given to the LV2 description step (tests/fixtures/lv2-preset.ttl) is listed
+            in the bundle's manifest, passes sord_validate, and loads in the framework's LV2
+            hosting, which then shows its values
 
 Usage: install_checks.py STEP --build-dir DIR --work-dir DIR [--lv2-probe PROGRAM] [--lv2-bundle DIR]
 """
@@ -339,8 +342,41 @@ def lintian(build, work):
     print("lintian: no errors, no warnings" + (f"\n{result.stdout.strip()}" if result.stdout.strip() else ""))
 
 
+PRESET_URI = "http://velmora.invalid/synth/preset/test-sound"
+PRESET_VALUES = {"Output Gain": -6.0, "Time": 0.25, "Color": 4.0, "Space": 0.3, "Age": 0.01}
+
+
+def presets(build, work):
+    check(lv2_bundle is not None and lv2_probe is not None, "the 'presets' step needs --lv2-bundle and --lv2-probe")
+    folder = work / "presets"
+    bundle = folder / "Velmora.lv2"
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(lv2_bundle, bundle)
+    source = Path(__file__).resolve().parents[1]
+    run([sys.executable, str(source.parent / "tools/lv2/fix_description.py"), str(bundle), "--plugin-uri", LV2_URI,
+         "--preset", PRESET_URI, str(source / "fixtures/lv2-preset.ttl")])
+
+    check(f"<{PRESET_URI}>" in (bundle / "manifest.ttl").read_text(), "the manifest does not list the preset")
+    report = subprocess.run(["sord_validate", *lv2_schema_files(), *map(str, bundle.glob("*.ttl"))],
+                            capture_output=True, text=True)
+    check(report.returncode == 0 and "Found 0 errors" in report.stdout + report.stderr,
+          f"sord_validate with the preset:\n{report.stdout}{report.stderr}")
+
+    info = run(["lv2info", LV2_URI], dict(os.environ, LV2_PATH=str(folder)))
+    check(re.search(r"Presets:\s*\n\s*Test sound\s*$", info, re.M), "lv2info lists no preset Test sound:\n" + info)
+
+    probe = run([str(lv2_probe), str(folder), LV2_URI], dict(os.environ, HOME=str(work)))
+    programs = re.findall(r"^program: (.*)$", probe, re.M)
+    check(len(programs) == 1 and programs[0].startswith("Test sound |"), f"the host's programs:\n{probe}")
+    shown = dict(part.split(" = ") for part in programs[0].split(" | ")[1:])
+    for name, value in PRESET_VALUES.items():
+        check(name in shown and abs(float(shown[name].split()[0]) - value) < 1e-3,
+              f"after loading the preset the host shows {name} = {shown.get(name)}, not {value}")
+    print(f"listed, valid, and loaded: {programs[0]}")
+
+
 STEPS = {f.__name__: f for f in [stage, layout, lv2, desktop, icons, package, contents, depends,
-                                 schema, metainfo, lintian]}
+                                 schema, metainfo, lintian, presets]}
 
 
 def main():

@@ -8,7 +8,8 @@ The generator's files fail the LV2 schema check and mislead hosts:
                 which hosts list as a nameless preset of a synth that has no programs;
   dsp.ttl       gives the plug-in a maintainer and a release without declaring it a doap:Project,
                 an empty homepage and e-mail (<>, which hosts show as the path of dsp.ttl), and no
-                parameter units.
+                parameter units; nor does it declare the property that holds the plug-in's state,
+                which a preset's state uses.
 
 This step rewrites those statements in place and keeps everything else the generator wrote (the
 URIs, the ports, the parameters and so the state format), so that saved sessions still load.
@@ -60,6 +61,17 @@ DSP_FIXES = [
 ]
 
 
+# The property under which the framework's wrapper stores the whole state (<URI>:StateString),
+# declared so that presets, which hold it, pass the schema check.
+STATE_PROPERTY = """
+plug:StateString
+\ta rdf:Property ;
+\trdfs:label "Velmora state" ;
+\trdfs:comment "The synth's whole state, as the plug-in stores it in sessions and presets." ;
+\trdfs:range xsd:string .
+"""
+
+
 class FixFailed(Exception):
     pass
 
@@ -76,6 +88,17 @@ def apply_fixes(path, fixes):
             raise FixFailed(f"{path.name}: the generator's text for \"{name}\" is not there as expected:\n{generated}")
 
     path.write_text(text, encoding="utf-8")
+
+
+def declare_state_property(path):
+    text = path.read_text(encoding="utf-8")
+
+    for prefix in ("plug", "rdf", "rdfs", "xsd"):
+        if f"@prefix {prefix}:" not in text:
+            raise FixFailed(f"{path.name}: the generator no longer declares the prefix {prefix}:")
+
+    if "plug:StateString\n" not in text:
+        path.write_text(text.rstrip("\n") + "\n" + STATE_PROPERTY, encoding="utf-8")
 
 
 def manifest_without_presets(text):
@@ -128,6 +151,7 @@ def main():
     try:
         apply_fixes(arguments.bundle / "ui.ttl", UI_FIXES)
         apply_fixes(arguments.bundle / "dsp.ttl", DSP_FIXES)
+        declare_state_property(arguments.bundle / "dsp.ttl")
         fix_manifest(arguments.bundle, arguments.plugin_uri, arguments.preset)
     except (FixFailed, OSError) as error:
         print(f"fix_description.py: {error}", file=sys.stderr)
