@@ -11,8 +11,8 @@
   contents  the .deb holds the staged install under /usr, and names itself right
   depends   the .deb depends on the packages of the libraries the binaries link, and the run-time
             ones the framework opens, and nothing else
-  schema    the built and the staged LV2 bundle pass sord_validate against the LV2 specifications'
-            schema files (lv2-dev's): no errors
+  schema    the built and the staged LV2 bundle pass sord_validate against the LV2 schema files
+            (lv2-dev's): no errors
   metainfo  the staged AppStream metadata passes appstreamcli validate and names the staged
             desktop entry
   lintian   lintian finds no error and no warning in the .deb
@@ -294,7 +294,7 @@ def depends(build, work):
 
 
 def lv2_schema_files():
-    """The LV2 specifications' schema files that lv2-dev installs, without their bundles'
+    """The LV2 schema files that lv2-dev installs, without their bundles'
     manifests (which only point at the schema files)."""
     listed = run(["dpkg-query", "--listfiles", "lv2-dev"]).splitlines()
     files = [f for f in listed if f.endswith(".ttl") and not f.endswith("/manifest.ttl") and os.path.isfile(f)]
