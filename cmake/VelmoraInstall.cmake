@@ -18,16 +18,41 @@ if(TARGET velmora-render)
     install(TARGETS velmora-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# A binary installed with its bundle's folder is out of reach of the strip that `cmake --install
+# --strip` and CPack (CPACK_STRIP_FILES) give installed targets, so on Linux, whose package must
+# hold no symbol tables, it is stripped here alike. The Windows .zip keeps its plug-in as built.
+function(velmora_strip_installed target destination)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        return()
+    endif()
+
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/$<TARGET_FILE_NAME:${target}>\"
+                            RESULT_VARIABLE stripped)
+            if(NOT stripped EQUAL 0)
+                message(FATAL_ERROR \"Could not strip $<TARGET_FILE_NAME:${target}>\")
+            endif()
+        endif()")
+endfunction()
+
 # The LV2 binary sits directly in its bundle, beside the data files that the build writes after
 # linking; the VST3 binary two folders down, in Contents/<architecture>.
 if(TARGET Velmora_LV2)
     install(DIRECTORY "$<TARGET_FILE_DIR:Velmora_LV2>/" DESTINATION ${VELMORA_LV2_INSTALL_DIR}/Velmora.lv2
             USE_SOURCE_PERMISSIONS)
+    velmora_strip_installed(Velmora_LV2 ${VELMORA_LV2_INSTALL_DIR}/Velmora.lv2)
 endif()
 
 if(TARGET Velmora_VST3)
     install(DIRECTORY "$<TARGET_FILE_DIR:Velmora_VST3>/../../" DESTINATION ${VELMORA_VST3_INSTALL_DIR}/Velmora.vst3
             USE_SOURCE_PERMISSIONS)
+
+    # The architecture folder inside the bundle, as the framework names it (x86_64-linux, ...).
+    get_target_property(vst3_binary_dir Velmora_VST3 LIBRARY_OUTPUT_DIRECTORY)
+    get_filename_component(vst3_architecture "${vst3_binary_dir}" NAME)
+    velmora_strip_installed(Velmora_VST3 ${VELMORA_VST3_INSTALL_DIR}/Velmora.vst3/Contents/${vst3_architecture})
 endif()
 
 # A Linux desktop: the menu entry and the application icon in the hicolor theme, drawn by
@@ -45,9 +70,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET Velmora_Standalone)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
 
-# The licence beside the programs: Debian's place for it, or the package's top folder.
+# Linux's documentation of the package: the copyright in Debian's machine-readable form (it points
+# at the system's copy of the GPL), the changelog, the manual pages and the AppStream metadata that
+# software centres list. Elsewhere the licence goes into the package's top folder.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora RENAME copyright)
+    include(cmake/VelmoraDocumentation.cmake)
 else()
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 endif()

@@ -132,6 +132,9 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     preparedBlockSize = juce::jmax (0, samplesPerBlock);
     preparedChannels = numChannels;
+
+    // The LV2 wrapper prepares each new instance once, right after making it.
+    lv2Values.announce();
 }
 
 void VelmoraAudioProcessor::releaseResources() {}
@@ -253,6 +256,7 @@ juce::Result VelmoraAudioProcessor::restoreState (const void* data, size_t numBy
         return juce::Result::fail (problem);
 
     apvts.replaceState (state);
+    lv2Values.announce();
     return juce::Result::ok();
 }
 

@@ -4,6 +4,7 @@
 #include "CustomColor.h"
 #include "CustomSpace.h"
 #include "LatestValue.h"
+#include "Lv2ValueAnnouncer.h"
 #include "OutputGain.h"
 #include "Parameters.h"
 #include "QueuedNoteInput.h"
@@ -122,6 +123,9 @@ private:
 
     // The events of a bypassed block that end notes; its storage is reserved at construction.
     juce::MidiBuffer endingEvents;
+
+    // Tells an LV2 host the values after the instance is prepared and after each state restore.
+    const Lv2ValueAnnouncer lv2Values { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -16,6 +16,11 @@ packages=(
     # Installing and packaging: a JACK server for playing without a sound card, the LV2 and
     # desktop-entry checkers, and the package tools.
     jackd2 lilv-utils desktop-file-utils file
+    # The package's documentation and its checks: manual pages made from --help, the LV2 schema
+    # check (the schema files come with lv2-dev), the package checker and the AppStream checker.
+    help2man sordi lintian appstream
+    # A DAW to test the plug-ins in, run without a screen from a Lua script.
+    ardour
     # The Windows build: the MinGW-w64 compilers with POSIX threads, zlib for MinGW, Wine to run
     # the results, dpkg-dev to unpack the source packages of libpng and libjpeg, and a reader of
     # the executable's version record.

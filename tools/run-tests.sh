@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, Linux and Windows:
-#   1. the optimised Linux build: unit, renderer, standalone end-to-end and plug-in host tests;
+#   1. the optimised Linux build: unit, renderer, standalone end-to-end, plug-in host, DAW (Ardour)
+#      and installation and package tests;
 #   2. the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the real-time tests under ThreadSanitizer;
 #   4. the Windows build (cross-built with MinGW-w64): its unit, renderer and VST3 host tests under

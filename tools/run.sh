@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the synthesizer and starts it. Without a display it renders the
-# demo phrase to a WAV file instead and says where it is.
+# Installs what is missing, builds the synthesizer in every format (the standalone application, the
+# LV2 and VST3 plug-ins where this platform has them, the renderer) and starts the standalone.
+# Without a display it renders the demo phrase to a WAV file instead and says where it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +10,8 @@ tools/install-dependencies.sh
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
-cmake --build build -j"$(nproc)" --target Velmora_Standalone velmora-render
+# Velmora_All: every plug-in format that the build configured.
+cmake --build build -j"$(nproc)" --target Velmora_All velmora-render
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
     exec build/plugin/Velmora_artefacts/Release/Standalone/Velmora "$@"

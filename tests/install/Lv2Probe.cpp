@@ -1,6 +1,7 @@
 // Loads an installed LV2 plug-in through the framework's LV2 hosting, as a host finds it in the
 // folders it is given, plays one note through it and prints where its binary was loaded from
-// and how loud the note was.
+// and how loud the note was; then loads each of the bundle's presets (the host's programs) and
+// prints the parameter values that the host shows after it.
 // Usage: velmora_lv2_probe <lv2-folder> <plugin-uri>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,9 +70,25 @@ int main (int argc, char* argv[])
         peak = juce::jmax (peak, buffer.getMagnitude (0, blockSize));
     }
 
-    instance->releaseResources();
     std::cout << "name: " << instance->getName() << "\n"
               << "binary: " << loadedFile ("libVelmora.so") << "\n"
-              << "peak: " << peak << std::endl;
+              << "peak: " << peak << "\n";
+
+    // A block after loading a preset carries the values that the plug-in tells the host.
+    for (int program = 0; program < instance->getNumPrograms(); ++program)
+    {
+        instance->setCurrentProgram (program);
+        juce::MidiBuffer noMidi;
+        instance->processBlock (buffer, noMidi);
+        std::cout << "program: " << instance->getProgramName (program);
+
+        for (auto* parameter : instance->getParameters())
+            std::cout << " | " << parameter->getName (100) << " = " << parameter->getText (parameter->getValue(), 100);
+
+        std::cout << "\n";
+    }
+
+    instance->releaseResources();
+    std::cout << std::flush;
     return 0;
 }

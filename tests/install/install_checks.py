@@ -11,8 +11,16 @@
   contents  the .deb holds the staged install under /usr, and names itself right
   depends   the .deb depends on the packages of the libraries the binaries link, and the run-time
             ones the framework opens, and nothing else
+  schema    the built and the staged LV2 bundle pass sord_validate against the LV2 schema files
+            (lv2-dev's): no errors
+  metainfo  the staged AppStream metadata passes appstreamcli validate and names the staged
+            desktop entry
+  lintian   lintian finds no error and no warning in the .deb
+  presets   a preset given to the LV2 description step (tests/fixtures/lv2-preset.ttl) is listed
+            in the bundle's manifest, passes sord_validate, and loads in the framework's LV2
+            hosting, which then shows its values
 
-Usage: install_checks.py STEP --build-dir DIR --work-dir DIR --lv2-probe PROGRAM
+Usage: install_checks.py STEP --build-dir DIR --work-dir DIR [--lv2-probe PROGRAM] [--lv2-bundle DIR]
 """
 
 import argparse
@@ -41,6 +49,10 @@ EXPECTED_FILES = {
     "share/applications/velmora.desktop",
     "share/icons/hicolor/scalable/apps/velmora.svg",
     "share/doc/velmora/copyright",
+    "share/doc/velmora/changelog.gz",
+    "share/man/man1/Velmora.1.gz",
+    "share/man/man1/velmora-render.1.gz",
+    "share/metainfo/invalid.velmora.Velmora.metainfo.xml",
 } | {f"share/icons/hicolor/{s}x{s}/apps/velmora.png" for s in ICON_SIZES}
 
 EXECUTABLES = {"bin/Velmora", "bin/velmora-render"}
@@ -49,7 +61,8 @@ EXECUTABLES = {"bin/Velmora", "bin/velmora-render"}
 # libraries no window opens, without the font folder list (fontconfig-config) it draws no text.
 RUN_TIME_DEPENDS = {"libx11-6", "libxext6", "fontconfig-config"}
 
-lv2_probe = None   # velmora_lv2_probe, from the command line
+lv2_probe = None    # velmora_lv2_probe, from the command line
+lv2_bundle = None   # the built LV2 bundle, from the command line
 
 
 class CheckFailed(Exception):
@@ -280,7 +293,90 @@ def depends(build, work):
     print(f"Depends: {field}")
 
 
-STEPS = {f.__name__: f for f in [stage, layout, lv2, desktop, icons, package, contents, depends]}
+def lv2_schema_files():
+    """The LV2 schema files that lv2-dev installs, without their bundles'
+    manifests (which only point at the schema files)."""
+    listed = run(["dpkg-query", "--listfiles", "lv2-dev"]).splitlines()
+    files = [f for f in listed if f.endswith(".ttl") and not f.endswith("/manifest.ttl") and os.path.isfile(f)]
+    check(files, "lv2-dev installs no schema files")
+    return files
+
+
+def schema(build, work):
+    schemas = lv2_schema_files()
+    check(lv2_bundle is not None, "the 'schema' step needs --lv2-bundle")
+
+    for bundle in [lv2_bundle, staged(work) / "lib/lv2/Velmora.lv2"]:
+        data_files = sorted(str(p) for p in bundle.glob("*.ttl"))
+        check(len(data_files) >= 3, f"{bundle} holds no manifest.ttl, dsp.ttl and ui.ttl")
+        result = subprocess.run(["sord_validate", *schemas, *data_files], capture_output=True, text=True)
+        report = result.stdout + result.stderr
+        summary = re.search(r"Found (\d+) errors", report)
+        check(result.returncode == 0 and summary and summary.group(1) == "0",
+              f"sord_validate over {bundle}:\n{report}")
+        print(f"{bundle}: {summary.group(0)}")
+
+
+def metainfo(build, work):
+    stage = staged(work)
+    path = stage / "share/metainfo/invalid.velmora.Velmora.metainfo.xml"
+    print(run(["appstreamcli", "validate", "--no-net", "--explain", str(path)]).strip())
+
+    component = ElementTree.parse(path).getroot()
+    launchable = component.findtext("launchable")
+    check((stage / "share/applications" / launchable).is_file(), f"launches {launchable}, which is not staged")
+    binaries = [b.text for b in component.iter("binary")]
+    check(binaries and all(os.access(stage / "bin" / b, os.X_OK) for b in binaries),
+          f"provides {binaries}, which are not all staged programs")
+
+
+def lintian(build, work):
+    deb = built_package(build)
+    # As root lintian says it should not be run so; that remark is no finding.
+    result = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", str(deb)],
+                            capture_output=True, text=True)
+    findings = [line for line in (result.stdout + result.stderr).splitlines()
+                if re.match(r"[EW]: ", line)]
+    check(result.returncode == 0 and not findings,
+          f"lintian exited with {result.returncode}:\n{result.stdout}{result.stderr}")
+    print("lintian: no errors, no warnings" + (f"\n{result.stdout.strip()}" if result.stdout.strip() else ""))
+
+
+PRESET_URI = "http://velmora.invalid/synth/preset/test-sound"
+PRESET_VALUES = {"Output Gain": -6.0, "Time": 0.25, "Color": 4.0, "Space": 0.3, "Age": 0.01}
+
+
+def presets(build, work):
+    check(lv2_bundle is not None and lv2_probe is not None, "the 'presets' step needs --lv2-bundle and --lv2-probe")
+    folder = work / "presets"
+    bundle = folder / "Velmora.lv2"
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(lv2_bundle, bundle)
+    source = Path(__file__).resolve().parents[1]
+    run([sys.executable, str(source.parent / "tools/lv2/fix_description.py"), str(bundle), "--plugin-uri", LV2_URI,
+         "--preset", PRESET_URI, str(source / "fixtures/lv2-preset.ttl")])
+
+    check(f"<{PRESET_URI}>" in (bundle / "manifest.ttl").read_text(), "the manifest does not list the preset")
+    report = subprocess.run(["sord_validate", *lv2_schema_files(), *map(str, bundle.glob("*.ttl"))],
+                            capture_output=True, text=True)
+    check(report.returncode == 0 and "Found 0 errors" in report.stdout + report.stderr,
+          f"sord_validate with the preset:\n{report.stdout}{report.stderr}")
+
+    info = run(["lv2info", LV2_URI], dict(os.environ, LV2_PATH=str(folder)))
+    check(re.search(r"Presets:\s*\n\s*Test sound\s*$", info, re.M), "lv2info lists no preset Test sound:\n" + info)
+
+    probe = run([str(lv2_probe), str(folder), LV2_URI], dict(os.environ, HOME=str(work)))
+    programs = re.findall(r"^program: (.*)$", probe, re.M)
+    check(len(programs) == 1 and programs[0].startswith("Test sound |"), f"the host's programs:\n{probe}")
+    shown = dict(part.split(" = ") for part in programs[0].split(" | ")[1:])
+    for name, value in PRESET_VALUES.items():
+        check(name in shown and abs(float(shown[name].split()[0]) - value) < 1e-3,
+              f"after loading the preset the host shows {name} = {shown.get(name)}, not {value}")
+    print(f"listed, valid, and loaded: {programs[0]}")
+
+
+STEPS = {f.__name__: f for f in [stage, layout, lv2, desktop, icons, package, contents, depends,
+                                 schema, metainfo, lintian, presets]}
 
 
 def main():
@@ -289,11 +385,13 @@ def main():
     parser.add_argument("--build-dir", required=True, type=Path)
     parser.add_argument("--work-dir", required=True, type=Path)
     parser.add_argument("--lv2-probe", type=Path, help="velmora_lv2_probe, for the 'lv2' step")
+    parser.add_argument("--lv2-bundle", type=Path, help="the built LV2 bundle, for the 'schema' step")
     args = parser.parse_args()
     args.work_dir.mkdir(parents=True, exist_ok=True)
 
-    global lv2_probe
+    global lv2_probe, lv2_bundle
     lv2_probe = args.lv2_probe.resolve() if args.lv2_probe else None
+    lv2_bundle = args.lv2_bundle.resolve() if args.lv2_bundle else None
 
     try:
         STEPS[args.step](args.build_dir.resolve(), args.work_dir.resolve())

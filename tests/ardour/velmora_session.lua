@@ -1,0 +1,184 @@
+-- Velmora in a headless Ardour session, run by ardour7-lua (see ardour_acceptance.py, which runs
+-- the steps in order, reads what this prints and measures the exported sound).
+--
+--   ardour7-lua velmora_session.lua STEP FORMAT SESSION_FOLDER EXPORT_FOLDER
+--
+-- FORMAT is LV2 or VST3. The steps, each in an Ardour of its own, on the session that the step
+-- before saved:
+--   create      a session with a MIDI track playing the synth, and the test's note script in
+--               front of it (A4 from 0.5 s to 1.5 s); prints what the host shows
+--   defaults    exports the note at the defaults
+--   gain        sets the gain to -6 dB through the host and exports the note
+--   automation  holds the note (time 0.25) and steps the gain automation from 0 dB to -20 dB at
+--               1.0 s, and exports it
+--   keep        sets the values to keep through the host, prints them, exports, and saves
+--   reload      prints what the host shows of the saved session and exports the note again
+--
+-- Output lines: "CONTROL <id> <value> <lower> <upper>", "EXPORTED <name>" and, when the step's
+-- work is done and saved, "DONE".
+
+local phase, format, session_folder, export_folder = arg[1], arg[2], arg[3], arg[4]
+local rate = 48000
+local session_name = "velmora"
+local lv2_uri = "http://velmora.invalid/synth"
+
+-- The host's name of each parameter: LV2 properties by their URI, VST3 parameters by name.
+local parameter_ids = { "gain", "time", "color", "space", "age" }
+local vst3_names = { gain = "Output Gain", time = "Time", color = "Color", space = "Space", age = "Age" }
+
+local function fail (message)
+	print ("FAILED " .. message)
+	os.exit (1)
+end
+
+local function host_name (id)
+	if format == "LV2" then
+		return "property-" .. lv2_uri .. ":" .. id
+	end
+	return vst3_names[id]
+end
+
+-- Lets the engine run some cycles, in which the plug-in's messages reach the host.
+local function let_run ()
+	ARDOUR.LuaAPI.usleep (300000)
+end
+
+local function synth_of (track)
+	for i = 0, 8 do
+		local processor = track:nth_plugin (i)
+		if processor:isnil () then break end
+		if processor:name () == "Velmora" then return processor end
+	end
+	fail ("no Velmora on the track")
+end
+
+local function controls_of (synth)
+	local controls = {}
+	local automatable = synth:to_automatable ()
+
+	for parameter in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (parameter, false)
+		if not control:isnil () then
+			for _, id in ipairs (parameter_ids) do
+				if control:name () == host_name (id) then controls[id] = control end
+			end
+		end
+	end
+
+	for _, id in ipairs (parameter_ids) do
+		if not controls[id] then fail ("the host shows no control " .. host_name (id)) end
+	end
+	return controls
+end
+
+local function show (controls)
+	for _, id in ipairs (parameter_ids) do
+		local control = controls[id]
+		print (string.format ("CONTROL %s %.6f %.6f %.6f", id, control:get_value (), control:desc ().lower, control:desc ().upper))
+	end
+end
+
+-- Sets a control through the host to a real value (a VST3 control takes it normalised, in its
+-- linear range).
+local function host_value (control, real, minimum, maximum)
+	if format == "VST3" then return (real - minimum) / (maximum - minimum) end
+	return real
+end
+
+local ranges = { gain = { -70, 12 }, time = { 0.01, 1 }, color = { 1, 20 }, space = { 0, 1 }, age = { 0.01, 1 } }
+
+local function set (controls, id, real)
+	local control = controls[id]
+	control:set_value (host_value (control, real, ranges[id][1], ranges[id][2]), PBD.GroupControlDisposition.NoGroup)
+end
+
+local function export (name, seconds)
+	local exporter = Session:simple_export ()
+	exporter:set_folder (export_folder)
+	exporter:set_name (name)
+	exporter:set_range (0, math.floor (seconds * rate))
+	if not exporter:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348") then fail ("no WAV export preset") end
+	if not exporter:run_export () then fail ("export " .. name .. " failed") end
+	print ("EXPORTED " .. name)
+end
+
+local function load ()
+	if not load_session (session_folder, session_name) then fail ("cannot load the session") end
+	local track = Session:route_by_name ("Synth")
+	if track:isnil () then fail ("the session has no track Synth") end
+	return controls_of (synth_of (track))
+end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+if phase == "create" then
+	if not create_session (session_folder, session_name, rate) then fail ("cannot create the session") end
+
+	local info
+	if format == "LV2" then
+		info = ARDOUR.LuaAPI.new_plugin_info (lv2_uri, ARDOUR.PluginType.LV2)
+	else
+		info = ARDOUR.LuaAPI.new_plugin_info ("Velmora", ARDOUR.PluginType.VST3)
+	end
+	if info:isnil () then fail ("the host does not find the " .. format) end
+
+	local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
+	                                       ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
+	                                       true, info, nil, nil, 1, "Synth",
+	                                       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	local track = tracks:front ()
+	local synth = synth_of (track)
+
+	local notes = ARDOUR.LuaAPI.new_plugin (Session, "Velmora Test Notes", ARDOUR.PluginType.Lua, "")
+	if notes:isnil () then fail ("no note script") end
+	track:add_processor_by_index (notes, 0, nil, true)
+	ARDOUR.LuaAPI.set_processor_param (notes, 0, 69)
+	ARDOUR.LuaAPI.set_processor_param (notes, 1, 0.5)
+	ARDOUR.LuaAPI.set_processor_param (notes, 2, 1.5)
+
+	let_run ()
+	show (controls_of (synth))
+	Session:save_state ("")
+elseif phase == "defaults" then
+	load ()
+	let_run ()
+	export ("defaults", 2.5)
+elseif phase == "gain" then
+	local controls = load ()
+	set (controls, "gain", -6)
+	let_run ()
+	export ("gain_minus_6", 2.5)
+elseif phase == "automation" then
+	local controls = load ()
+	set (controls, "time", 0.25)
+	local gain = controls["gain"]
+	local automation = gain:alist ()
+	automation:add (Temporal.timepos_t (0), host_value (gain, 0, -70, 12), false, false)
+	automation:add (Temporal.timepos_t (math.floor (0.99 * rate)), host_value (gain, 0, -70, 12), false, false)
+	automation:add (Temporal.timepos_t (math.floor (1.0 * rate)), host_value (gain, -20, -70, 12), false, false)
+	automation:add (Temporal.timepos_t (math.floor (2.5 * rate)), host_value (gain, -20, -70, 12), false, false)
+	gain:set_automation_state (ARDOUR.AutoState.Play)
+	let_run ()
+	export ("gain_automation", 2.5)
+elseif phase == "keep" then
+	local controls = load ()
+	set (controls, "gain", -9)
+	set (controls, "time", 0.25)
+	set (controls, "color", 3)
+	set (controls, "space", 0.3)
+	set (controls, "age", 0.01)
+	let_run ()
+	show (controls)
+	export ("saved", 2.5)
+	Session:save_state ("")
+elseif phase == "reload" then
+	local controls = load ()
+	let_run ()
+	show (controls)
+	export ("reloaded", 2.5)
+else
+	fail ("unknown step " .. tostring (phase))
+end
+
+print ("DONE")
+close_session ()

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""Corrects the LV2 bundle's data files that the framework's generator writes after linking.
+
+The generator's files fail the LV2 schema check and mislead hosts:
+  ui.ttl        lists ui:noUserResize as extension data (it is a feature) and opts:interface as an
+                optional feature (it is extension data);
+  manifest.ttl  holds a preset without a label whose state is an undeclared program property,
+                which hosts list as a nameless preset of a synth that has no programs;
+  dsp.ttl       gives the plug-in a maintainer and a release without declaring it a doap:Project,
+                an empty homepage and e-mail (<>, which hosts show as the path of dsp.ttl), and no
+                parameter units; nor does it declare the property that holds the plug-in's state,
+                which a preset's state uses.
+
+This step rewrites those statements in place and keeps everything else the generator wrote (the
+URIs, the ports, the parameters and so the state format), so that saved sessions still load.
+Presets given with --preset are listed in manifest.ttl and copied into the bundle.
+
+Each fix names the generator's exact text (neither text contains the other); when that text is
+neither there nor already fixed
+(a new framework version), the step fails and says which fix, rather than leave a bundle half
+corrected. Running it again on a corrected bundle changes nothing.
+
+Usage: fix_description.py BUNDLE --plugin-uri URI [--preset URI FILE]...
+"""
+
+import argparse
+import shutil
+import sys
+from pathlib import Path
+
+# The LV2 unit of each parameter that has one, by the ID of its row in engine/Parameters.h: the
+# gain is in decibels, the Color drive and the Space mix are scale factors (1 is unity). Time
+# and Age are 0..1 controls that each move several things at once; LV2 has no unit for them.
+PARAMETER_UNITS = {
+    "gain": "units:db",
+    "color": "units:coef",
+    "space": "units:coef",
+}
+
+UI_FIXES = [
+    ("ui:noUserResize is a feature, not extension data",
+     "\t\topts:interface ,\n\t\tui:noUserResize ,\n\t\tui:resize ;\n",
+     "\t\topts:interface ,\n\t\tui:resize ;\n"),
+    ("opts:interface is extension data, not a feature",
+     "\tlv2:optionalFeature\n\t\tui:noUserResize ,\n\t\topts:interface ,\n\t\topts:options ;\n",
+     "\tlv2:optionalFeature\n\t\tui:noUserResize ,\n\t\topts:options ;\n"),
+]
+
+DSP_FIXES = [
+    ("the plug-in is the project that has a maintainer and releases",
+     "\ta lv2:InstrumentPlugin ;\n",
+     "\ta lv2:InstrumentPlugin , doap:Project ;\n"),
+    ("no empty homepage or e-mail",
+     "\t\tfoaf:name \"Velmora\" ;\n\t\tfoaf:homepage <> ;\n\t\tfoaf:mbox <> ;\n\t] ;\n",
+     "\t\tfoaf:name \"Velmora\" ;\n\t] ;\n"),
+] + [
+    (f"the unit of {parameter}",
+     f"plug:{parameter}\n\ta lv2:Parameter ;\n\trdfs:label",
+     f"plug:{parameter}\n\ta lv2:Parameter ;\n\tunits:unit {unit} ;\n\trdfs:label")
+    for parameter, unit in PARAMETER_UNITS.items()
+]
+
+
+# The property under which the framework's wrapper stores the whole state (<URI>:StateString),
+# declared so that presets, which hold it, pass the schema check.
+STATE_PROPERTY = """
+plug:StateString
+\ta rdf:Property ;
+\trdfs:label "Velmora state" ;
+\trdfs:comment "The synth's whole state, as the plug-in stores it in sessions and presets." ;
+\trdfs:range xsd:string .
+"""
+
+
+class FixFailed(Exception):
+    pass
+
+
+def apply_fixes(path, fixes):
+    text = path.read_text(encoding="utf-8")
+
+    for name, generated, fixed in fixes:
+        if text.count(generated) == 1:
+            text = text.replace(generated, fixed)
+        elif generated not in text and text.count(fixed) == 1:
+            continue   # fixed before
+        else:
+            raise FixFailed(f"{path.name}: the generator's text for \"{name}\" is not there as expected:\n{generated}")
+
+    path.write_text(text, encoding="utf-8")
+
+
+def declare_state_property(path):
+    text = path.read_text(encoding="utf-8")
+
+    for prefix in ("plug", "rdf", "rdfs", "xsd"):
+        if f"@prefix {prefix}:" not in text:
+            raise FixFailed(f"{path.name}: the generator no longer declares the prefix {prefix}:")
+
+    if "plug:StateString\n" not in text:
+        path.write_text(text.rstrip("\n") + "\n" + STATE_PROPERTY, encoding="utf-8")
+
+
+def manifest_without_presets(text):
+    """The generator's manifest with its preset entries (blocks of statements ending in " .")
+    left out: its only presets are the processor's programs, and this synth has none."""
+    blocks, current = [], []
+
+    for line in text.splitlines(keepends=True):
+        current.append(line)
+
+        if line.rstrip().endswith(" .") or line.startswith("@prefix"):
+            blocks.append("".join(current))
+            current = []
+
+    blocks.append("".join(current))
+    return "".join(b for b in blocks if "a pset:Preset" not in b).rstrip("\n") + "\n"
+
+
+def preset_entry(preset_uri, plugin_uri, file_name):
+    return (f"\n<{preset_uri}>\n"
+            f"\ta pset:Preset ;\n"
+            f"\tlv2:appliesTo <{plugin_uri}> ;\n"
+            f"\trdfs:seeAlso <{file_name}> .\n")
+
+
+def fix_manifest(bundle, plugin_uri, presets):
+    path = bundle / "manifest.ttl"
+    text = manifest_without_presets(path.read_text(encoding="utf-8"))
+
+    for prefix in ("lv2", "rdfs", "pset"):
+        if f"@prefix {prefix}:" not in text:
+            raise FixFailed(f"manifest.ttl: the generator no longer declares the prefix {prefix}:")
+
+    for preset_uri, source in presets:
+        source = Path(source)
+        shutil.copyfile(source, bundle / source.name)
+        text += preset_entry(preset_uri, plugin_uri, source.name)
+
+    path.write_text(text, encoding="utf-8")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("bundle", type=Path)
+    parser.add_argument("--plugin-uri", required=True)
+    parser.add_argument("--preset", nargs=2, action="append", default=[], metavar=("URI", "FILE"),
+                        help="a preset's URI and its Turtle file, to list in the manifest")
+    arguments = parser.parse_args()
+
+    try:
+        apply_fixes(arguments.bundle / "ui.ttl", UI_FIXES)
+        apply_fixes(arguments.bundle / "dsp.ttl", DSP_FIXES)
+        declare_state_property(arguments.bundle / "dsp.ttl")
+        fix_manifest(arguments.bundle, arguments.plugin_uri, arguments.preset)
+    except (FixFailed, OSError) as error:
+        print(f"fix_description.py: {error}", file=sys.stderr)
+        return 1
+
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
