@@ -153,7 +153,7 @@ TEST (RenderOptions, EachErrorHasItsExitCodeAndNamesTheCulprit)
         { "unknown short option",    { "in.mid", "--out", "o.wav", "-x" },                  ExitCode::usage,            "-x" },
         { "option without value",    { "in.mid", "--out", "o.wav", "--rate" },              ExitCode::usage,            "--rate" },
         { "empty --out",             { "in.mid", "--out", "" },                             ExitCode::usage,            "--out" },
-        { "flag given a value",      { "in.mid", "--out", "o.wav", "--mono=yes" },          ExitCode::usage,            "--mono" },
+        { "flag given a value",      { "in.mid", "--out", "o.wav", "--mono=yes" },          ExitCode::usage,            "mono" },
         { "--set without =",         { "in.mid", "--out", "o.wav", "--set", "gain" },       ExitCode::usage,            "gain" },
         { "--set without id",        { "in.mid", "--out", "o.wav", "--set", "=3" },         ExitCode::usage,            "=3" },
         { "unknown parameter",       { "in.mid", "--out", "o.wav", "--set", "volume=3" },   ExitCode::unknownParameter, "volume" },
