@@ -10,6 +10,8 @@ packages=(
     ccache
     juce-modules-source libjack-jackd2-dev lv2-dev
     libgtest-dev libbenchmark-dev
+    # The renderer's command line (header-only), and the memory checker its MIDI tests run under.
+    libcli11-dev valgrind
     fonts-dejavu-core
     xvfb xauth xdotool imagemagick x11-utils
     python3 python3-numpy

@@ -3,36 +3,45 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <optional>
 
 namespace
 {
-    Expected<MidiSchedule> schedule (const juce::MemoryBlock& bytes, double sampleRate, const MidiSchedule::StopRequest& stop = {})
+    Expected<MidiSchedule> schedule (const juce::MemoryBlock& bytes, double sampleRate, const StopCheck::Request& stop = {})
     {
         juce::MemoryInputStream stream (bytes, false);
         return MidiSchedule::read (stream, sampleRate, stop);
     }
 
-    /** The events as the framework's own reader and conversion to seconds place them, merged
-        as the schedule merges them: by sample, note-offs first on a sample, in file order. */
-    std::vector<ScheduledEvent> frameworkSchedule (const juce::MemoryBlock& bytes, double sampleRate)
+    /** The events as the framework's own reader and conversion to seconds place them, sorted by
+        sample and then by their bytes, for a comparison that leaves the order on a sample aside. */
+    std::vector<std::pair<juce::int64, juce::String>> frameworkPlacement (const juce::MemoryBlock& bytes, double sampleRate)
     {
         juce::MemoryInputStream stream (bytes, false);
         juce::MidiFile file;
         EXPECT_TRUE (file.readFrom (stream, false));
         file.convertTimestampTicksToSeconds();
-        std::vector<ScheduledEvent> events;
+        std::vector<std::pair<juce::int64, juce::String>> placed;
 
         for (int t = 0; t < file.getNumTracks(); ++t)
             for (const auto* holder : *file.getTrack (t))
                 if (! holder->message.isMetaEvent())
-                    events.push_back ({ juce::jmax<juce::int64> (0, std::llround (holder->message.getTimeStamp() * sampleRate)), holder->message });
+                    placed.push_back ({ juce::jmax<juce::int64> (0, std::llround (holder->message.getTimeStamp() * sampleRate)),
+                                        juce::String::toHexString (holder->message.getRawData(), holder->message.getRawDataSize()) });
 
-        std::stable_sort (events.begin(), events.end(), [] (const ScheduledEvent& a, const ScheduledEvent& b)
-        {
-            return a.sample != b.sample ? a.sample < b.sample : (a.message.isNoteOff() && ! b.message.isNoteOff());
-        });
+        std::sort (placed.begin(), placed.end());
+        return placed;
+    }
 
-        return events;
+    std::vector<std::pair<juce::int64, juce::String>> placement (const MidiSchedule& s)
+    {
+        std::vector<std::pair<juce::int64, juce::String>> placed;
+
+        for (const auto& e : s.getEvents())
+            placed.push_back ({ e.sample, juce::String::toHexString (e.message.getRawData(), e.message.getRawDataSize()) });
+
+        std::sort (placed.begin(), placed.end());
+        return placed;
     }
 
     /** A format 1 file of random tracks: notes, controllers, tempo changes and time signatures,
@@ -122,12 +131,25 @@ TEST (MidiSchedule, TimingRoundsToTheNearestSample)
 
 TEST (MidiSchedule, SmpteTimeDivision)
 {
-    // 25 frames per second, 40 ticks per frame: 1000 ticks per second whatever the tempo says.
-    const auto division = ((-25 & 0xff) << 8) | 40;
-    const auto result = schedule (midiFileBytes (0, division, { { tempoAt (0, 1000000), noteOnAt (1500, 60) } }), 48000.0);
-    ASSERT_TRUE (result.hasValue()) << result.error().message;
-    ASSERT_EQ (result.value().getEvents().size(), 1u);
-    EXPECT_EQ (result.value().getEvents()[0].sample, 72000);
+    // Frames per second (negated) in the high byte, ticks per frame in the low: a fixed number of
+    // ticks per second whatever the tempo says. -29 is drop-frame timecode, 29.97 frames a second.
+    const struct { int framesPerSecond, ticksPerFrame, tick; double seconds; } rows[] = {
+        { 25, 40, 1500, 1.5 },
+        { 30, 80, 4800, 2.0 },
+        { 24, 2, 480, 10.0 },
+        { 29, 4, 1199, 1199 * 1001.0 / 120000.0 },   // 10.0017 s, where 29 frames a second would make it 10.34 s
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.framesPerSecond);
+        const auto division = ((-row.framesPerSecond & 0xff) << 8) | row.ticksPerFrame;
+        const auto result = schedule (midiFileBytes (0, division, { { tempoAt (0, 1000000), noteOnAt (row.tick, 60) } }), 48000.0);
+        ASSERT_TRUE (result.hasValue()) << result.error().message;
+        ASSERT_EQ (result.value().getEvents().size(), 1u);
+        EXPECT_EQ (result.value().getEvents()[0].sample, std::llround (row.seconds * 48000.0));
+        EXPECT_DOUBLE_EQ (result.value().getLastEventSeconds(), row.seconds);
+    }
 }
 
 TEST (MidiSchedule, FormatOneTracksAreMergedInTimeOrder)
@@ -171,48 +193,11 @@ TEST (MidiSchedule, AFileWithoutEventsEndsAtZero)
     EXPECT_EQ (result.value().getLastEventSample(), 0);
 }
 
-TEST (MidiSchedule, BlocksDeliverEveryEventOnceAtItsOffset)
-{
-    // Events on both sides of 512-sample boundaries; at 48000 Hz and 120 bpm one tick is 50 samples.
-    const Track track { noteOnAt (0, 60), noteOnAt (10, 61), noteOffAt (11, 60), noteOnAt (20, 62),
-                        noteOffAt (21, 61), noteOffAt (30, 62), noteOnAt (30, 63), noteOffAt (31, 63) };
-    const auto result = schedule (midiFileBytes (0, 480, { track }), 48000.0);
-    ASSERT_TRUE (result.hasValue());
-    const auto& s = result.value();
-    const auto expected = samplesOf (s);
-
-    for (const auto blockSize : { 1, 7, 50, 511, 512, 513, 8192 })
-    {
-        SCOPED_TRACE (blockSize);
-        std::vector<juce::int64> delivered;
-        std::vector<int> notes;
-
-        for (juce::int64 start = 0; start <= s.getLastEventSample(); start += blockSize)
-        {
-            juce::MidiBuffer midi;
-            s.addEvents (midi, s.firstEventFrom (start), s.firstEventFrom (start + blockSize), start);
-
-            for (const auto metadata : midi)
-            {
-                EXPECT_GE (metadata.samplePosition, 0);
-                EXPECT_LT (metadata.samplePosition, blockSize);
-                delivered.push_back (start + metadata.samplePosition);
-                notes.push_back (metadata.getMessage().getNoteNumber());
-            }
-        }
-
-        EXPECT_EQ (delivered, expected);
-        ASSERT_EQ (notes.size(), s.getEvents().size());
-
-        for (size_t i = 0; i < notes.size(); ++i)
-            EXPECT_EQ (notes[i], s.getEvents()[i].message.getNoteNumber());
-    }
-}
-
 TEST (MidiSchedule, EveryEventLandsWhereTheFrameworksConversionPutsIt)
 {
     // Tempo changes on several tracks, time signatures between them, events on the same ticks:
-    // the same samples, messages and order as the framework's reader and conversion give.
+    // the same messages at the same samples as the framework's reader and conversion give (the
+    // order on one instant is the musician's, tested below).
     std::vector<std::pair<juce::String, juce::MemoryBlock>> files {
         { "tempo map",   midiFileBytes (1, 480, { { tempoAt (0, 500000), tempoAt (960, 1000000), tempoAt (960, 400000) },
                                                   { noteOnAt (0, 60), noteOnAt (960, 61), noteOffAt (960, 60), noteOnAt (1000, 62) } }) },
@@ -229,16 +214,128 @@ TEST (MidiSchedule, EveryEventLandsWhereTheFrameworksConversionPutsIt)
             SCOPED_TRACE (name + " at " + juce::String (rate));
             const auto result = schedule (bytes, rate);
             ASSERT_TRUE (result.hasValue()) << result.error().message;
-            const auto expected = frameworkSchedule (bytes, rate);
-            const auto& actual = result.value().getEvents();
-            ASSERT_EQ (actual.size(), expected.size());
-
-            for (size_t i = 0; i < actual.size(); ++i)
-            {
-                ASSERT_EQ (actual[i].sample, expected[i].sample) << i;
-                ASSERT_TRUE (actual[i].message.getDescription() == expected[i].message.getDescription()) << i;
-            }
+            EXPECT_TRUE (placement (result.value()) == frameworkPlacement (bytes, rate));
         }
+    }
+}
+
+namespace
+{
+    /** Tracks whose events crowd onto a few ticks: notes of a few keys on two channels (so that
+        notes end on one track as they start on another), pedal and program changes. */
+    std::vector<Track> crowdedTracks (int seed)
+    {
+        juce::Random random (seed);
+        std::vector<Track> tracks ((size_t) random.nextInt ({ 2, 6 }));
+
+        for (auto& track : tracks)
+        {
+            for (int i = 0; i < 60; ++i)
+            {
+                const auto tick = 120 * random.nextInt (8);
+                const auto channel = 1 + random.nextInt (2);
+                const auto kind = random.nextInt (10);
+
+                if (kind == 0)
+                    track.push_back ({ tick, { (juce::uint8) (0xb0 | (channel - 1)), 64, (juce::uint8) (random.nextBool() ? 127 : 0) } });
+                else if (kind == 1)
+                    track.push_back ({ tick, { (juce::uint8) (0xc0 | (channel - 1)), (juce::uint8) random.nextInt (8) } });
+                else
+                    track.push_back ((kind % 2 == 0 ? noteOnAt : noteOffAt) (tick, 60 + random.nextInt (3), channel));
+            }
+
+            std::stable_sort (track.begin(), track.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+        }
+
+        return tracks;
+    }
+
+    /** The order of the rule, worked out the slow and plain way: tick by tick, each time the
+        earliest track whose next event is not a note-on while another track still has a note-off
+        to come on that tick; when every track's next event is such a note-on, the earliest track. */
+    std::vector<juce::String> orderByTheRule (const std::vector<Track>& tracks)
+    {
+        const auto message = [] (const TrackEvent& e) { return juce::MidiMessage (e.bytes.data(), (int) e.bytes.size()); };
+        std::vector<size_t> next (tracks.size(), 0);
+        std::vector<juce::String> order;
+
+        for (;;)
+        {
+            auto tick = std::numeric_limits<int>::max();
+
+            for (size_t t = 0; t < tracks.size(); ++t)
+                if (next[t] < tracks[t].size())
+                    tick = std::min (tick, tracks[t][next[t]].tick);
+
+            if (tick == std::numeric_limits<int>::max())
+                return order;
+
+            const auto offToCome = [&] (size_t except)
+            {
+                for (size_t u = 0; u < tracks.size(); ++u)
+                    for (auto i = next[u]; u != except && i < tracks[u].size() && tracks[u][i].tick == tick; ++i)
+                        if (message (tracks[u][i]).isNoteOff())
+                            return true;
+
+                return false;
+            };
+
+            std::optional<size_t> chosen, earliest;
+
+            for (size_t t = 0; t < tracks.size() && ! chosen.has_value(); ++t)
+            {
+                if (next[t] == tracks[t].size() || tracks[t][next[t]].tick != tick)
+                    continue;
+
+                earliest = earliest.value_or (t);
+
+                if (! (message (tracks[t][next[t]]).isNoteOn() && offToCome (t)))
+                    chosen = t;
+            }
+
+            const auto t = chosen.value_or (*earliest);
+            order.push_back (juce::String::toHexString (tracks[t][next[t]].bytes.data(), (int) tracks[t][next[t]].bytes.size()));
+            ++next[t];
+        }
+    }
+}
+
+TEST (MidiSchedule, SimultaneousEventsOfSeveralTracksGoInTheMusiciansOrder)
+{
+    // Each track's events in file order, earlier tracks first, and a note-on after the note-offs
+    // of the other tracks on its tick.
+    for (int seed = 1; seed <= 200; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        const auto tracks = crowdedTracks (seed);
+        const auto result = schedule (midiFileBytes (1, 480, tracks), 48000.0);
+        ASSERT_TRUE (result.hasValue());
+        std::vector<juce::String> order;
+
+        for (const auto& e : result.value().getEvents())
+            order.push_back (juce::String::toHexString (e.message.getRawData(), e.message.getRawDataSize()));
+
+        ASSERT_EQ (order, orderByTheRule (tracks));
+    }
+}
+
+TEST (MidiSchedule, ATieAcrossTracksHoldsWhicheverTrackComesFirst)
+{
+    // At tick 960 one track ends note 60 and the other starts it again: the note-off goes first,
+    // so the new note sounds on, whether it is on the earlier track or the later one.
+    const Track ending { noteOnAt (480, 60), noteOffAt (960, 60) };
+    const Track starting { noteOnAt (960, 60), noteOffAt (1440, 60) };
+
+    for (const auto& tracks : { std::vector<Track> { ending, starting }, std::vector<Track> { starting, ending } })
+    {
+        const auto result = schedule (midiFileBytes (1, 480, tracks), 48000.0);
+        ASSERT_TRUE (result.hasValue());
+        const auto& events = result.value().getEvents();
+        ASSERT_EQ (events.size(), 4u);
+        EXPECT_TRUE (events[0].message.isNoteOn());
+        EXPECT_TRUE (events[1].message.isNoteOff() && events[1].sample == 48000);
+        EXPECT_TRUE (events[2].message.isNoteOn() && events[2].sample == 48000);
+        EXPECT_TRUE (events[3].message.isNoteOff());
     }
 }
 
@@ -256,7 +353,7 @@ TEST (MidiSchedule, ReadingAsksToStopEveryFewThousandEventsAndStopsWhenAsked)
     const auto finished = schedule (bytes, 48000.0, [&questions] { ++questions; return false; });
     ASSERT_TRUE (finished.hasValue());
     EXPECT_EQ (finished.value().getEvents().size(), 100000u);
-    EXPECT_GE (questions, 2 * 100000 / MidiSchedule::eventsBetweenStopChecks);
+    EXPECT_GE (questions, 2 * 100000 / StopCheck::stepsBetweenQuestions);
 
     questions = 0;
     const auto stopped = schedule (bytes, 48000.0, [&questions] { return ++questions == 3; });
@@ -290,20 +387,20 @@ TEST (MidiSchedule, AbsurdTempoAndDeltaTimesGiveAHugeLengthAndNoOverflow)
 TEST (MidiSchedule, CorruptFilesAreRefusedWithCodeFour)
 {
     const auto valid = midiFileBytes (0, 480, { { noteOnAt (0, 60), noteOffAt (480, 60) } });
-    juce::MemoryBlock truncated (valid.getData(), valid.getSize() - 5);
-    juce::MemoryBlock trailingJunk (valid);
-    trailingJunk.append ("junk", 4);
+    const juce::MemoryBlock tooLarge ((size_t) MidiSchedule::maximumFileSize + 1, true);
 
-    const struct { const char* name; juce::MemoryBlock bytes; } rows[] = {
-        { "empty",                 {} },
-        { "text",                  juce::MemoryBlock ("not a MIDI file at all", 22) },
-        { "header only, cut",      juce::MemoryBlock (valid.getData(), 10) },
-        { "truncated track",       truncated },
-        { "bytes after the end",   trailingJunk },
-        { "zero time division",    midiFileBytes (0, 0, { { noteOnAt (0, 60) } }) },
-        { "SMPTE without ticks",   midiFileBytes (0, (-25 & 0xff) << 8, { { noteOnAt (0, 60) } }) },
-        { "format 2",              midiFileBytes (2, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }) },
-        { "format 0, two tracks",  midiFileBytes (0, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }) },
+    const struct { const char* name; juce::MemoryBlock bytes; const char* mentions; } rows[] = {
+        { "empty",                 {},                                                                          "MIDI header" },
+        { "text",                  juce::MemoryBlock ("not a MIDI file at all", 22),                            "MIDI header" },
+        { "header only, cut",      juce::MemoryBlock (valid.getData(), 10),                                     "MIDI header" },
+        { "header of 4 bytes",     joined ({ chunk ("MThd", juce::MemoryBlock (4, true)), juce::MemoryBlock (8, true) }), "MIDI header" },
+        { "RMID without data",     joined ({ juce::MemoryBlock ("RIFF\x04\0\0\0RMID", 12) }),                "data" },
+        { "zero time division",    midiFileBytes (0, 0, { { noteOnAt (0, 60) } }),                               "time division" },
+        { "SMPTE without ticks",   midiFileBytes (0, (-25 & 0xff) << 8, { { noteOnAt (0, 60) } }),               "time division" },
+        { "format 2",              midiFileBytes (2, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }),       "format 2" },
+        { "format 0, two tracks",  midiFileBytes (0, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }),       "format 0" },
+        { "format 3",              midiFileBytes (3, 480, { { noteOnAt (0, 60) } }),                             "format 3" },
+        { "larger than the limit", joined ({ valid, tooLarge }),                                                 "8 MB" },
     };
 
     for (const auto& row : rows)
@@ -312,7 +409,7 @@ TEST (MidiSchedule, CorruptFilesAreRefusedWithCodeFour)
         const auto result = schedule (row.bytes, 48000.0);
         ASSERT_FALSE (result.hasValue());
         EXPECT_EQ (result.error().code, ExitCode::midiCorrupt);
-        EXPECT_FALSE (result.error().message.isEmpty());
+        EXPECT_TRUE (result.error().message.contains (row.mentions)) << result.error().message;
     }
 }
 
@@ -322,11 +419,13 @@ TEST (MidiSchedule, LoadTellsMissingFromCorrupt)
     scratch.folder().getChildFile ("a folder.mid").createDirectory();
     scratch.write ("corrupt.mid", juce::MemoryBlock ("MThd", 4));
     scratch.write ("good.mid", midiFileBytes (0, 480, { { noteOnAt (480, 60) } }));
+    scratch.write ("huge.mid", joined ({ midiFileBytes (0, 480, { { noteOnAt (480, 60) } }), juce::MemoryBlock ((size_t) MidiSchedule::maximumFileSize, true) }));
 
     const struct { const char* name; ExitCode code; } rows[] = {
         { "missing.mid",  ExitCode::midiUnreadable },
         { "a folder.mid", ExitCode::midiUnreadable },
         { "corrupt.mid",  ExitCode::midiCorrupt },
+        { "huge.mid",     ExitCode::midiCorrupt },
     };
 
     for (const auto& row : rows)

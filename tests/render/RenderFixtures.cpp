@@ -29,38 +29,69 @@ namespace
     }
 }
 
-juce::MemoryBlock midiFileBytes (int format, int division, const std::vector<Track>& tracks)
+juce::MemoryBlock chunk (const char* type, const juce::MemoryBlock& content)
 {
     juce::MemoryOutputStream out;
-    out.write ("MThd", 4);
-    appendBigEndian (out, 6, 4);
-    appendBigEndian (out, static_cast<juce::uint32> (format), 2);
-    appendBigEndian (out, static_cast<juce::uint32> (tracks.size()), 2);
-    appendBigEndian (out, static_cast<juce::uint32> (division) & 0xffff, 2);
+    out.write (type, 4);
+    appendBigEndian (out, static_cast<juce::uint32> (content.getSize()), 4);
+    out << content;
+    return out.getMemoryBlock();
+}
 
-    for (auto track : tracks)
+juce::MemoryBlock headerChunk (int format, int numTracks, int division)
+{
+    juce::MemoryOutputStream content;
+    appendBigEndian (content, static_cast<juce::uint32> (format), 2);
+    appendBigEndian (content, static_cast<juce::uint32> (numTracks), 2);
+    appendBigEndian (content, static_cast<juce::uint32> (division) & 0xffff, 2);
+    return chunk ("MThd", content.getMemoryBlock());
+}
+
+juce::MemoryBlock trackChunk (const Track& events, bool endOfTrack)
+{
+    auto track = events;
+    std::stable_sort (track.begin(), track.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
+
+    juce::MemoryOutputStream body;
+    int now = 0;
+
+    for (const auto& event : track)
     {
-        std::stable_sort (track.begin(), track.end(), [] (const auto& a, const auto& b) { return a.tick < b.tick; });
-
-        juce::MemoryOutputStream body;
-        int now = 0;
-
-        for (const auto& event : track)
-        {
-            appendVariableLength (body, static_cast<juce::uint32> (event.tick - now));
-            body.write (event.bytes.data(), event.bytes.size());
-            now = event.tick;
-        }
-
-        appendVariableLength (body, 0);
-        body.write ("\xff\x2f\x00", 3);
-
-        out.write ("MTrk", 4);
-        appendBigEndian (out, static_cast<juce::uint32> (body.getDataSize()), 4);
-        out.write (body.getData(), body.getDataSize());
+        appendVariableLength (body, static_cast<juce::uint32> (event.tick - now));
+        body.write (event.bytes.data(), event.bytes.size());
+        now = event.tick;
     }
 
-    return out.getMemoryBlock();
+    if (endOfTrack)
+    {
+        appendVariableLength (body, 0);
+        body.write ("\xff\x2f\x00", 3);
+    }
+
+    return chunk ("MTrk", body.getMemoryBlock());
+}
+
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock result;
+
+    for (const auto& part : parts)
+        result.append (part.getData(), part.getSize());
+
+    return result;
+}
+
+juce::MemoryBlock midiFileBytes (int format, int division, const std::vector<Track>& tracks)
+{
+    auto bytes = headerChunk (format, static_cast<int> (tracks.size()), division);
+
+    for (const auto& track : tracks)
+    {
+        const auto chunkBytes = trackChunk (track);
+        bytes.append (chunkBytes.getData(), chunkBytes.getSize());
+    }
+
+    return bytes;
 }
 
 TrackEvent noteOnAt (int tick, int note, int channel)

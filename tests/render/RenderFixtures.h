@@ -19,6 +19,16 @@ using Track = std::vector<TrackEvent>;
     an SMPTE pair). Each track gets an end-of-track event after its last event. */
 juce::MemoryBlock midiFileBytes (int format, int division, const std::vector<Track>& tracks);
 
+/** The pieces of such a file, for files put together by hand: a chunk of any type (its length
+    big-endian), the header chunk, and a track chunk as midiFileBytes writes it (or without its
+    end-of-track event). */
+juce::MemoryBlock chunk (const char* type, const juce::MemoryBlock& content);
+juce::MemoryBlock headerChunk (int format, int numTracks, int division);
+juce::MemoryBlock trackChunk (const Track& track, bool endOfTrack = true);
+
+/** The bytes given, end to end. */
+juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts);
+
 TrackEvent noteOnAt (int tick, int note, int channel = 1);
 TrackEvent noteOffAt (int tick, int note, int channel = 1);
 TrackEvent tempoAt (int tick, int microsecondsPerQuarter);

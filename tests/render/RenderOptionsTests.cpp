@@ -33,6 +33,7 @@ TEST (RenderOptions, DefaultsWithOnlyTheInputAndOutput)
     EXPECT_DOUBLE_EQ (o.tailSeconds, 2.0);
     EXPECT_DOUBLE_EQ (o.maximumLengthSeconds, 86400.0);
     EXPECT_FALSE (o.seed.has_value());
+    EXPECT_FALSE (o.replaceWriteProtected);
     EXPECT_FALSE (o.quiet);
     EXPECT_FALSE (o.showHelp);
 }
@@ -44,9 +45,9 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
         SCOPED_TRACE (inlineValues ? "--name=value" : "--name value");
         const auto result = inlineValues
             ? parse ({ "--out=/abs/out.wav", "--state=preset.vst", "--set=gain=-6", "--rate=44100", "--block=64",
-                       "--mono", "--tail=0.5", "--max-length=60.5", "--seed=-42", "--quiet", "in.mid" })
+                       "--mono", "--tail=0.5", "--max-length=60.5", "--seed=-42", "--force", "--quiet", "in.mid" })
             : parse ({ "-o", "/abs/out.wav", "--state", "preset.vst", "--set", "gain=-6", "--rate", "44100", "--block", "64",
-                       "--mono", "--tail", "0.5", "--max-length", "60.5", "--seed", "-42", "-q", "in.mid" });
+                       "--mono", "--tail", "0.5", "--max-length", "60.5", "--seed", "-42", "-f", "-q", "in.mid" });
         ASSERT_TRUE (result.hasValue()) << result.error().message;
         const auto& o = result.value();
 
@@ -63,6 +64,7 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
         EXPECT_DOUBLE_EQ (o.maximumLengthSeconds, 60.5);
         ASSERT_TRUE (o.seed.has_value());
         EXPECT_EQ (*o.seed, -42);
+        EXPECT_TRUE (o.replaceWriteProtected);
         EXPECT_TRUE (o.quiet);
         EXPECT_EQ (o.input, workingDirectory.getChildFile ("in.mid"));
     }
@@ -153,7 +155,7 @@ TEST (RenderOptions, EachErrorHasItsExitCodeAndNamesTheCulprit)
         { "unknown short option",    { "in.mid", "--out", "o.wav", "-x" },                  ExitCode::usage,            "-x" },
         { "option without value",    { "in.mid", "--out", "o.wav", "--rate" },              ExitCode::usage,            "--rate" },
         { "empty --out",             { "in.mid", "--out", "" },                             ExitCode::usage,            "--out" },
-        { "flag given a value",      { "in.mid", "--out", "o.wav", "--mono=yes" },          ExitCode::usage,            "--mono" },
+        { "flag given a value",      { "in.mid", "--out", "o.wav", "--mono=yes" },          ExitCode::usage,            "mono" },
         { "--set without =",         { "in.mid", "--out", "o.wav", "--set", "gain" },       ExitCode::usage,            "gain" },
         { "--set without id",        { "in.mid", "--out", "o.wav", "--set", "=3" },         ExitCode::usage,            "=3" },
         { "unknown parameter",       { "in.mid", "--out", "o.wav", "--set", "volume=3" },   ExitCode::unknownParameter, "volume" },
@@ -198,7 +200,7 @@ TEST (RenderOptions, UsageDocumentsEveryOptionParameterAndExitCode)
     const auto text = RenderOptions::usage();
 
     for (const auto* option : { "--out", "--state", "--set", "--rate", "--block", "--mono", "--stereo", "--tail",
-                                "--max-length", "--seed", "--help", "--quiet", "32-bit floating-point",
+                                "--max-length", "--seed", "--force", "--help", "--quiet", "32-bit floating-point",
                                 "gain, time, color, space, age", "gain -70 to 12", "age 0.01 to 1" })
         EXPECT_TRUE (text.contains (option)) << option;
 

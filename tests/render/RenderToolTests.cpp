@@ -1,9 +1,12 @@
 #include "RenderFixtures.h"
+#include "support/SpecialFiles.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tools/render/RenderError.h"
 #include "tools/render/RenderTool.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -213,4 +216,203 @@ TEST_F (ToolRun, AStopWhileTheMidiFileIsReadEndsTheRunAsInterrupted)
     EXPECT_EQ (polls, 2);
     EXPECT_TRUE (juce::String (err.str()).startsWith ("velmora-render: interrupted")) << err.str();
     EXPECT_EQ (scratch.names(), before);
+}
+
+TEST_F (ToolRun, MalformedEventsAreSkippedWithAWarningAndTheRestPlays)
+{
+    // A tempo event of one byte in the second track: skipped, named by its track and byte (after
+    // the header's 14 bytes, the first track's 19, the second's chunk header of 8 and a delta
+    // time of 1), and the note after it sounds.
+    scratch.write ("tempo.mid", midiFileBytes (1, 480, { { tempoAt (0, 500000) },
+                                                         { { 0, { 0xff, 0x51, 0x01, 0x07 } }, noteOnAt (0, 69), noteOffAt (960, 69) } }));
+
+    ASSERT_EQ (run ({ "tempo.mid", "--out", "out.wav", "--quiet" }), 0);
+    const juce::String message (err.str());
+    EXPECT_TRUE (message.startsWith ("velmora-render: warning: MIDI file '" + scratch.file ("tempo.mid").getFullPathName() + "', track 2, byte 42: "))
+        << message;
+    EXPECT_TRUE (message.contains ("tempo event whose length is 1 instead of 3")) << message;
+    EXPECT_EQ (message.indexOfChar ('\n'), message.length() - 1) << message;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (scratch.file ("out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 48000 + 96000);
+}
+
+namespace
+{
+    /** What is at a path, as far as a write could change it. */
+    struct Entry
+    {
+        bool isLink, isFolder;
+        juce::String linksTo;
+        juce::int64 size;
+        juce::Time modified;
+        int permissions;
+
+        bool operator== (const Entry& other) const
+        {
+            return isLink == other.isLink && isFolder == other.isFolder && linksTo == other.linksTo && size == other.size
+                && modified == other.modified && permissions == other.permissions;
+        }
+    };
+
+    /** Everything in a folder and below it (links not followed), by relative path. */
+    std::map<juce::String, Entry> snapshot (const juce::File& folder)
+    {
+        std::map<juce::String, Entry> entries;
+
+        // A link's size, time and permissions are those of where it leads, which has its own entry.
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+            entries[f.getRelativePathFrom (folder)] = f.isSymbolicLink() ? Entry { true, false, f.getNativeLinkedTarget(), 0, {}, 0 }
+                                                                         : Entry { false, f.isDirectory(), {}, f.getSize(), f.getLastModificationTime(),
+                                                                                   SpecialFiles::permissionsOf (f) };
+
+        return entries;
+    }
+
+    bool canMakeLinks (const juce::File& folder)
+    {
+        const auto probe = folder.getChildFile ("probe-link");
+        const auto made = folder.createSymbolicLink (probe, true);
+        probe.deleteFile();
+        return made;
+    }
+}
+
+TEST_F (ToolRun, WhatOutMayWriteOver)
+{
+    // Each row prepares its own folder `c` and names what --out gets (relative to the scratch
+    // folder). A refused render changes nothing anywhere; an accepted one puts the WAV file in
+    // place of `written` (its links followed) and changes nothing else, and a replaced file keeps
+    // its permissions.
+    using Setup = std::function<juce::String (const juce::File& c)>;   // why the platform cannot, or empty
+    const auto link = [] (const juce::File& from, const juce::String& to) { return juce::File::createSymbolicLink (from, to, false); };
+    const auto file = [] (const juce::File& f, int permissions = 0644)
+    {
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText ("an earlier take");
+        SpecialFiles::setPermissions (f, permissions);
+        return juce::String();
+    };
+    const auto needsLinks = [this] { return canMakeLinks (scratch.folder()) ? juce::String() : SpecialFiles::whyLinksMayBeRefused(); };
+    const auto needsSpecialFiles = [] { return SpecialFiles::whyNotAvailable(); };
+    const auto longName = [] (int length) { return juce::String::repeatedString ("n", length - 4) + ".wav"; };
+    std::optional<SpecialFiles::BoundSocket> socket;   // bound while it lives
+
+    const struct Row
+    {
+        const char* name;
+        Setup setup;
+        juce::String out;
+        std::initializer_list<const char*> extra;
+        juce::String written;   // empty: refused with exit code 8
+    } rows[] = {
+        { "nothing there",                   [] (auto&) { return juce::String(); },                       "c/new.wav",  {}, "c/new.wav" },
+        { "a file",                          [&] (auto& c) { return file (c.getChildFile ("old.wav")); },   "c/old.wav",  {}, "c/old.wav" },
+        { "a file only its owner reads",     [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0600); }, "c/old.wav", {}, "c/old.wav" },
+        { "a write-protected file",          [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0444); }, "c/old.wav", {}, {} },
+        { "a write-protected file, --force", [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0444); }, "c/old.wav", { "--force" }, "c/old.wav" },
+        { "a name of 241 bytes",             [] (auto&) { return juce::String(); },                       "c/" + longName (241), {}, "c/" + longName (241) },
+        { "a name of 255 bytes",             [&] (auto& c) { return file (c.getChildFile (longName (255))); }, "c/" + longName (255), {}, "c/" + longName (255) },
+        { "a folder",                        [] (auto& c) { c.getChildFile ("folder.wav").createDirectory(); return juce::String(); }, "c/folder.wav", {}, {} },
+        { "a missing folder",                [] (auto&) { return juce::String(); },                       "c/missing/new.wav", {}, {} },
+        { "a trailing slash",                [] (auto&) { return juce::String(); },                       "c/new.wav/", {}, {} },
+        { "a file, with a trailing slash",   [&] (auto& c) { return file (c.getChildFile ("old.wav")); },   "c/old.wav/", {}, {} },
+        { "the MIDI file being read",        [] (auto&) { return juce::String(); },                       "a4.mid", {}, {} },
+        { "the state file being read",       [] (auto&) { return juce::String(); },                       "default.state", { "--state", "default.state" }, {} },
+        { "a second name of the MIDI file",  [this] (auto& c) { return SpecialFiles::makeHardLink (scratch.file ("a4.mid"), c.getChildFile ("same.wav"))
+                                                                    ? juce::String() : juce::String ("no hard links here"); }, "c/same.wav", {}, {} },
+        { "a link to the MIDI file",         [&] (auto& c) { return needsLinks().isNotEmpty() ? needsLinks() : link (c.getChildFile ("same.wav"), "../a4.mid") ? "" : "no link"; },
+                                             "c/same.wav", {}, {} },
+        { "a link to a file",                [&] (auto& c) { file (c.getChildFile ("takes/take.wav")); return needsLinks().isNotEmpty() ? needsLinks()
+                                                                 : link (c.getChildFile ("current.wav"), "takes/take.wav") ? "" : "no link"; },
+                                             "c/current.wav", {}, "c/takes/take.wav" },
+        { "a link to nothing yet",           [&] (auto& c) { c.getChildFile ("takes").createDirectory(); return needsLinks().isNotEmpty() ? needsLinks()
+                                                                 : link (c.getChildFile ("next.wav"), "takes/next.wav") ? "" : "no link"; },
+                                             "c/next.wav", {}, "c/takes/next.wav" },
+        { "a link in a linked folder, leading up", [&] (auto& c)
+          {
+              // lnk -> real/sub and real/sub/o.wav -> ../t.wav: the file is real/t.wav, not ./t.wav.
+              file (c.getChildFile ("t.wav"));
+              file (c.getChildFile ("real/t.wav"));
+              c.getChildFile ("real/sub").createDirectory();
+              return needsLinks().isNotEmpty() ? needsLinks()
+                   : link (c.getChildFile ("lnk"), "real/sub") && link (c.getChildFile ("real/sub/o.wav"), "../t.wav") ? "" : "no link";
+          }, "c/lnk/o.wav", {}, "c/real/t.wav" },
+        { "a link to a folder",              [&] (auto& c) { c.getChildFile ("folder").createDirectory(); return needsLinks().isNotEmpty() ? needsLinks()
+                                                                 : link (c.getChildFile ("to-folder.wav"), "folder") ? "" : "no link"; },
+                                             "c/to-folder.wav", {}, {} },
+        { "links in a circle",               [&] (auto& c) { return needsLinks().isNotEmpty() ? needsLinks()
+                                                                 : link (c.getChildFile ("a.wav"), "b.wav") && link (c.getChildFile ("b.wav"), "a.wav") ? "" : "no link"; },
+                                             "c/a.wav", {}, {} },
+        { "a pipe",                          [&] (auto& c) { return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles()
+                                                                 : SpecialFiles::makePipe (c.getChildFile ("pipe.wav")) ? "" : "no pipe"; },
+                                             "c/pipe.wav", {}, {} },
+        { "a socket",                        [&] (auto& c) { return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles()
+                                                                 : socket.emplace (c.getChildFile ("socket.wav")).isBound() ? "" : "no socket"; },
+                                             "c/socket.wav", {}, {} },
+        { "a link to a pipe",                [&] (auto& c) { return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles()
+                                                                 : SpecialFiles::makePipe (c.getChildFile ("pipe")) && link (c.getChildFile ("pipe.wav"), "pipe") ? "" : "no pipe"; },
+                                             "c/pipe.wav", {}, {} },
+        { "a device",                        [] (auto&) { return SpecialFiles::device() == juce::File() ? "no devices among files here" : ""; },
+                                             SpecialFiles::device().getFullPathName(), {}, {} },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto c = scratch.file ("c");
+        socket.reset();
+        c.deleteRecursively();
+        c.createDirectory();
+
+        if (const auto why = row.setup (c); why.isNotEmpty())
+        {
+            std::cout << "[ skipped  ] " << row.name << ": " << why << std::endl;
+            continue;
+        }
+
+        juce::StringArray arguments { "a4.mid", "--out", row.out, "--quiet" };
+
+        for (const auto* extra : row.extra)
+            arguments.add (extra);
+
+        const auto before = snapshot (scratch.folder());
+        const auto code = run (arguments);
+        auto after = snapshot (scratch.folder());
+
+        if (row.written.isEmpty())
+        {
+            EXPECT_EQ (code, (int) ExitCode::unwritableOutput) << err.str();
+            EXPECT_TRUE (after == before) << "the folder changed";
+            EXPECT_TRUE (juce::String (err.str()).startsWith ("velmora-render: cannot write '")) << err.str();
+            continue;
+        }
+
+        ASSERT_EQ (code, 0) << err.str();
+        const auto written = scratch.file (row.written);
+        juce::MemoryBlock wav;
+        ASSERT_TRUE (written.loadFileAsData (wav));
+        EXPECT_TRUE (wav.getSize() > 44 && std::memcmp (wav.getData(), "RIFF", 4) == 0);
+
+        const auto key = written.getRelativePathFrom (scratch.folder());
+
+        if (before.count (key) > 0)
+        {
+            EXPECT_EQ (after[key].permissions, before.at (key).permissions);
+        }
+
+        after.erase (key);
+        auto expected = before;
+        expected.erase (key);
+
+        // Writing into a folder changes its time: only folders that hold the written file.
+        for (auto* entries : { &after, &expected })
+            for (auto& [path, entry] : *entries)
+                if (entry.isFolder)
+                    entry.modified = {};
+
+        EXPECT_TRUE (after == expected) << "something else changed";
+    }
 }

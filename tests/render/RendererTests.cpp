@@ -257,6 +257,31 @@ namespace
     };
 }
 
+TEST (Renderer, EveryEventArrivesOnceAtItsSampleWhateverTheBlockSize)
+{
+    // Events on both sides of block boundaries; at 48000 Hz and 120 bpm one tick is 50 samples.
+    const Track track { noteOnAt (0, 60), noteOnAt (10, 61), noteOffAt (11, 60), noteOnAt (20, 62),
+                        noteOffAt (21, 61), noteOffAt (30, 62), noteOnAt (30, 63), noteOffAt (31, 63) };
+    const auto schedule = scheduleOf (midiFileBytes (0, 480, { track }), 48000.0);
+    std::vector<std::pair<juce::int64, int>> expected;
+
+    for (const auto& e : schedule.getEvents())
+        expected.push_back ({ e.sample, e.message.getNoteNumber() });
+
+    for (const auto blockSize : { 1, 7, 50, 511, 512, 513, 8192 })
+    {
+        SCOPED_TRACE (blockSize);
+        RecordingProcessor processor;
+        ASSERT_TRUE (Renderer::run (processor, { 48000.0, blockSize, 1 }, schedule, 2000, [] (const juce::AudioBuffer<float>&, int) { return true; }));
+        std::vector<std::pair<juce::int64, int>> delivered;
+
+        for (const auto& call : processor.calls)
+            delivered.insert (delivered.end(), call.events.begin(), call.events.end());
+
+        EXPECT_EQ (delivered, expected);
+    }
+}
+
 TEST (Renderer, AHugeBatchAtOneInstantGoesThroughInBoundedCalls)
 {
     // 10000 notes at one instant inside a block, a few before and after it: every call carries

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""End-to-end checks of velmora-render: renders MIDI files with the real program and measures the
-WAV files against the definition of a voice (-12 dB sine, linear envelope, 50 ms glide from 440 Hz),
-then checks the demo phrase, repeatability with --seed, the exit codes of failed runs, what --out
-may write over, the length limit, and how signals and a file size limit end a render.
+"""End-to-end checks of velmora-render, of what only the real program shows: renders MIDI files and
+measures the WAV files against the definition of a voice (-12 dB sine, linear envelope, 50 ms glide
+from 440 Hz), then checks the demo phrase, repeatability with --seed, the exit status of failed runs
+as a shell sees it, and how signals and a file size limit end a render. Everything else (each kind
+of failure, what --out may write over, the length limit, MIDI files) is tested in-process.
 
 Usage: render_e2e.py --renderer PATH --demo demo_phrase.mid --work-dir DIR
 Needs python3 and numpy only.
@@ -14,8 +15,6 @@ import os
 import resource
 import shutil
 import signal
-import socket
-import stat
 import struct
 import subprocess
 import sys
@@ -254,51 +253,27 @@ def check_seed_repeats(session):
     expect(outputs["first"] != outputs["other"], "a different --seed gave the same noise")
 
 
-def check_failures(session):
-    work = session.work
+def check_exit_status(session):
+    """What a shell sees of a failure: the exit status of its kind, one line on standard error,
+    nothing on standard output, no file. (Every kind of failure is tested in-process, in
+    RenderToolTests and RenderOptionsTests.)"""
+    work = session.work / "status"
+    work.mkdir()
     a4 = work / "a4.mid"
-    corrupt = work / "corrupt.mid"
-    corrupt.write_bytes(b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk\x00\x00\x01\x00")
-    not_a_state = work / "not-a-state.bin"
-    not_a_state.write_bytes(b"this is not a state")
+    write_midi(a4, [(69, 0, 480)])
+    (work / "folder.wav").mkdir()
 
-    rows = [
-        ("unknown option", [a4, "--loud"], 2),
-        ("no --out", [a4], 2),
-        ("missing MIDI file", [work / "missing.mid"], 3),
-        ("corrupt MIDI file", [corrupt], 4),
-        ("missing state file", [a4, "--state", work / "missing.state"], 5),
-        ("refused state file", [a4, "--state", not_a_state], 5),
-        ("unknown parameter", [a4, "--set", "volume=1"], 6),
-        ("bad --set value", [a4, "--set", "gain=loud"], 7),
-        ("rate out of range", [a4, "--rate", "1000"], 7),
-        ("block out of range", [a4, "--block", "0"], 7),
-        ("no such folder", [a4, "--out", work / "nowhere" / "out.wav"], 8),
-    ]
-
-    output = work / "failed.wav"
-    for existing in (False, True):
-        for name, arguments, code in rows:
-            output.unlink(missing_ok=True)
-            if existing:
-                output.write_bytes(b"an earlier render")
-            if "--out" not in arguments and name != "no --out":
-                arguments = arguments + ["--out", output]
-            before = sorted(p.name for p in work.iterdir())
-
-            result = session.run(*arguments)
-            what = f"{name}{' (over an existing file)' if existing else ''}"
-            expect(result.returncode == code, f"{what}: exit code {result.returncode}, expected {code}")
-            lines = result.stderr.splitlines()
-            expect(len(lines) == 1 and lines[0].startswith("velmora-render: "), f"{what}: stderr was {result.stderr!r}")
-            expect(sorted(p.name for p in work.iterdir()) == before, f"{what}: files appeared or vanished")
-            if existing:
-                expect(output.read_bytes() == b"an earlier render", f"{what}: the existing output was changed")
-            else:
-                expect(not output.exists(), f"{what}: an output file was left behind")
+    for name, arguments, code in (("unknown option", [a4, "--out", work / "out.wav", "--loud"], 2),
+                                  ("missing MIDI file", [work / "missing.mid", "--out", work / "out.wav"], 3),
+                                  ("output is a folder", [a4, "--out", work / "folder.wav"], 8)):
+        result = session.run(*arguments)
+        expect(result.returncode == code, f"{name}: exit status {result.returncode}, expected {code}")
+        lines = result.stderr.splitlines()
+        expect(len(lines) == 1 and lines[0].startswith("velmora-render: ") and result.stdout == "", f"{name}: {result!r}")
+        expect(sorted(p.name for p in work.iterdir()) == ["a4.mid", "folder.wav"], f"{name}: a file was written")
 
     result = session.run("--help")
-    expect(result.returncode == 0 and result.stdout.startswith("Usage: velmora-render"), "--help")
+    expect(result.returncode == 0 and result.stdout.startswith("Usage: velmora-render") and result.stderr == "", "--help")
 
 
 def check_hostile_states(session):
@@ -314,56 +289,6 @@ def check_hostile_states(session):
     _, audio = session.render(a4, session.work / "nan.wav", "--state", fixtures / "not-a-number.state", "--seed", 1)
     expect(np.all(np.isfinite(audio)), "samples that are not finite")
     expect(np.max(np.abs(audio)) > 0.01, "the render is silent")
-
-
-def check_output_kinds(session):
-    """A regular file is written only where a regular file or nothing is: a link is followed,
-    anything else is refused with code 8 before anything is written, and stays what it was."""
-    work = session.work / "kinds"
-    work.mkdir()
-    a4 = work / "a4.mid"
-    write_midi(a4, [(69, 0, 480)])
-    (work / "renders").mkdir()
-    (work / "renders" / "take.wav").write_bytes(b"an earlier take")
-    os.symlink(work / "renders" / "take.wav", work / "current.wav")
-    os.mkfifo(work / "pipe.wav")
-    os.symlink(work / "pipe.wav", work / "link-to-pipe.wav")
-    listener = socket.socket(socket.AF_UNIX)
-    listener.bind(str(work / "socket.wav"))
-    refused = ["pipe.wav", "link-to-pipe.wav", "socket.wav"]
-    if os.geteuid() == 0:                                      # a device node, as /dev/null is one
-        os.mknod(work / "device.wav", stat.S_IFCHR | 0o666, os.makedev(1, 3))
-        refused.append("device.wav")
-
-    kinds = {p.name: stat.S_IFMT(p.lstat().st_mode) for p in work.iterdir()}
-    for name in refused:
-        result = session.run(a4, "--out", work / name, "--quiet")
-        expect(result.returncode == 8, f"--out {name}: exit code {result.returncode}, expected 8")
-        expect(result.stderr.startswith("velmora-render: ") and "regular file" in result.stderr, f"--out {name}: {result.stderr!r}")
-        expect({p.name: stat.S_IFMT(p.lstat().st_mode) for p in work.iterdir()} == kinds, f"--out {name}: the folder changed")
-
-    rate, audio = session.render(a4, work / "current.wav")
-    expect((work / "current.wav").is_symlink(), "the link was replaced instead of followed")
-    expect(audio.shape[0] > 0 and rate == 48000, "the file the link points to holds no render")
-    listener.close()
-
-
-def check_length_limit(session):
-    """A 40-byte file whose tempo and delta time put its note 143 years in is refused at once
-    with code 9, as is a render just over --max-length; nothing is written."""
-    work = session.work / "length"
-    work.mkdir()
-    centuries = work / "centuries.mid"
-    body = b"\x00\xff\x51\x03\xff\xff\xff" + b"\xff\xff\xff\x7f\x90\x3c\x40" + b"\x00\xff\x2f\x00"
-    centuries.write_bytes(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 1) + b"MTrk" + struct.pack(">I", len(body)) + body)
-    a4 = work / "a4.mid"
-    write_midi(a4, [(69, 0, 960)])                              # 1 s, so 3 s with the default tail
-
-    for name, arguments in (("143 years", [centuries]), ("3 s over 2.5 s", [a4, "--max-length", "2.5"])):
-        result = session.run(*arguments, "--out", work / "out.wav")
-        expect(result.returncode == 9, f"{name}: exit code {result.returncode}, expected 9")
-        expect("--max-length" in result.stderr and len(result.stderr.splitlines()) == 1, f"{name}: {result.stderr!r}")
-        expect(sorted(p.name for p in work.iterdir()) == ["a4.mid", "centuries.mid"], f"{name}: a file was written")
 
 
 def default_signals():
@@ -435,8 +360,8 @@ def check_file_size_limit(session):
     expect(output.read_bytes() == b"an earlier render", "the old output was changed")
 
 
-CHECKS = [check_a4_note, check_glide_from_a4, check_demo_phrase, check_seed_repeats, check_failures,
-          check_hostile_states, check_output_kinds, check_length_limit, check_signals, check_file_size_limit]
+CHECKS = [check_a4_note, check_glide_from_a4, check_demo_phrase, check_seed_repeats, check_exit_status,
+          check_hostile_states, check_signals, check_file_size_limit]
 
 
 def main():

@@ -4,9 +4,10 @@
 #include <memory>
 
 /**
-    Things at a path that are not regular files, for the tests of what may be written over. One
-    file per platform (SpecialFiles_posix.cpp, SpecialFiles_windows.cpp); where a platform has no
-    such thing among the files of a folder, making one fails and the test says so.
+    Things at a path that are not plain regular files, for the tests of what may be written over:
+    pipes, sockets, devices, hard links and permissions. One file per platform
+    (SpecialFiles_posix.cpp, SpecialFiles_windows.cpp); where a platform has no such thing among
+    the files of a folder, making one fails and the test says so.
 */
 namespace SpecialFiles
 {
@@ -26,6 +27,17 @@ namespace SpecialFiles
         int descriptor = -1;
         JUCE_DECLARE_NON_COPYABLE (BoundSocket)
     };
+
+    /** A device that stands among files (/dev/null), or nothing where there is none. */
+    juce::File device();
+
+    /** Makes `link` a second name of the existing file `existing`. */
+    bool makeHardLink (const juce::File& existing, const juce::File& link);
+
+    /** A file's permissions as POSIX mode bits (0644...); on Windows 0444 for a read-only file,
+        0666 otherwise. setPermissions takes the same (on Windows only the owner's write bit counts). */
+    int permissionsOf (const juce::File& file);
+    bool setPermissions (const juce::File& file, int mode);
 
     /** Why this platform cannot make pipes and sockets among files, or an empty string. */
     juce::String whyNotAvailable();

@@ -33,6 +33,27 @@ namespace SpecialFiles
             close (descriptor);
     }
 
+    juce::File device()
+    {
+        return juce::File ("/dev/null");
+    }
+
+    bool makeHardLink (const juce::File& existing, const juce::File& link)
+    {
+        return ::link (existing.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+    }
+
+    int permissionsOf (const juce::File& file)
+    {
+        struct stat info {};
+        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+    }
+
+    bool setPermissions (const juce::File& file, int mode)
+    {
+        return chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode) == 0;
+    }
+
     juce::String whyNotAvailable()
     {
         return {};

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Expected.h"
+#include "StopCheck.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <functional>
 #include <vector>
 
 /** A MIDI message at a sample position of the whole render. */
@@ -15,33 +15,33 @@ struct ScheduledEvent
 
 /**
     The channel events of a standard MIDI file, merged from all its tracks and placed at sample
-    positions for one sample rate, with the file's tempo changes taken into account.
+    positions for one sample rate, with the file's tempo changes taken into account
+    (MidiFileContent reads the file, TickClock times it, SimultaneousEvents orders each tick).
 
-    Meta events (tempo, names, end of track) only shape the timing and are not scheduled. Events
-    that land on the same sample keep their file order, except that note-offs go before other
-    events there, so that a note ended on one track and started again on another sounds.
-
-    The file is read as the framework's MIDI file reader reads it, and timed as its conversion to
-    seconds times it, but in time proportional to the number of events (the framework's
-    conversion looks through the whole tempo map for every event). Reading asks `stopRequested`
-    every few thousand events, so that a huge file can be given up at once.
+    Meta and system-exclusive events only shape the timing and are not scheduled. Reading and
+    ordering ask the stop request every few thousand events, so that a huge file is given up at
+    once, and take time in proportion to the number of events.
 */
 class MidiSchedule
 {
 public:
-    using StopRequest = std::function<bool()>;
+    /** The largest file that is read: real MIDI files take kilobytes, a few megabytes at most. */
+    static constexpr juce::int64 maximumFileSize = 8 * 1024 * 1024;
 
     MidiSchedule() = default;
 
-    /** Reads a file: exit code 3 if it is missing or unreadable, 4 if it is not a MIDI file,
-        130 if stopRequested said so. */
-    static Expected<MidiSchedule> load (const juce::File& file, double sampleRate, const StopRequest& stopRequested = {});
+    /** Reads a file: exit code 3 if it is missing or unreadable, 4 if it is not a MIDI file or
+        larger than maximumFileSize, 130 if stopRequested said so. */
+    static Expected<MidiSchedule> load (const juce::File& file, double sampleRate, const StopCheck::Request& stopRequested = {});
 
     /** Reads a standard MIDI file from a stream: exit code 4 if it is not one, 130 if stopped. */
-    static Expected<MidiSchedule> read (juce::InputStream& stream, double sampleRate, const StopRequest& stopRequested = {});
+    static Expected<MidiSchedule> read (juce::InputStream& stream, double sampleRate, const StopCheck::Request& stopRequested = {});
 
     /** All events, in the order in which they are delivered. */
     const std::vector<ScheduledEvent>& getEvents() const noexcept   { return events; }
+
+    /** What was wrong with the file and skipped ("track 2, byte 345: ..."), at most a few lines. */
+    const juce::StringArray& getWarnings() const noexcept   { return warnings; }
 
     /** The position of the last event, or 0 when there is none. Positions too far out to count
         in samples are held at the largest position there is. */
@@ -55,13 +55,8 @@ public:
         hold no later events. */
     void addEvents (juce::MidiBuffer& midi, size_t first, size_t last, juce::int64 blockStart) const;
 
-    /** The index of the first event at or after `sample`. */
-    size_t firstEventFrom (juce::int64 sample) const noexcept;
-
-    /** How many events are read or scheduled between two questions to stopRequested. */
-    static constexpr size_t eventsBetweenStopChecks = 16384;
-
 private:
     std::vector<ScheduledEvent> events;
+    juce::StringArray warnings;
     double lastEventSeconds = 0.0;
 };

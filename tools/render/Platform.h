@@ -17,9 +17,4 @@ namespace Platform
 
     /** Whether standard error is a terminal (for the progress bar). */
     bool standardErrorIsTerminal();
-
-    /** What is at `file` (its symbolic links followed) when that is neither a regular file nor
-        nothing: "a folder", "a device", "a pipe", "a socket" or "not a regular file"; an empty
-        string for a regular file or nothing at all. */
-    juce::String kindOfNonFile (const juce::File& file);
 }

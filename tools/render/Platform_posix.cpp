@@ -3,7 +3,6 @@
 #include <atomic>
 #include <initializer_list>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -76,27 +75,5 @@ namespace Platform
     bool standardErrorIsTerminal()
     {
         return isatty (STDERR_FILENO) != 0;
-    }
-
-    juce::String kindOfNonFile (const juce::File& file)
-    {
-        struct stat info {};
-
-        if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
-            return {};
-
-        if (S_ISDIR (info.st_mode))
-            return "a folder";
-
-        if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
-            return "a device";
-
-        if (S_ISFIFO (info.st_mode))
-            return "a pipe";
-
-        if (S_ISSOCK (info.st_mode))
-            return "a socket";
-
-        return "not a regular file";
     }
 }

@@ -35,10 +35,4 @@ namespace Platform
     {
         return _isatty (_fileno (stderr)) != 0;
     }
-
-    juce::String kindOfNonFile (const juce::File& file)
-    {
-        // Devices, pipes and sockets have no place among the files of a folder there.
-        return file.isDirectory() ? "a folder" : juce::String();
-    }
 }

@@ -27,11 +27,10 @@ public:
     /** Ends the line, so that whatever is printed next starts on a fresh one. */
     void finish();
 
-    bool hasDrawn() const noexcept   { return lastPercent >= 0; }
-
     static Clock systemClock();
 
 private:
+    bool hasDrawn() const noexcept   { return lastPercent >= 0; }
     void draw (int percent);
 
     std::ostream& stream;

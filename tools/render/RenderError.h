@@ -31,11 +31,11 @@ inline constexpr std::array<ExitCodeMeaning, 11> exitCodeMeanings { {
     { ExitCode::internalError,    "internal error: a fault of the program itself, or too little memory" },
     { ExitCode::usage,            "usage error: unknown or malformed option, missing --out or MIDI file" },
     { ExitCode::midiUnreadable,   "the MIDI file is missing or cannot be read" },
-    { ExitCode::midiCorrupt,      "the MIDI file is corrupt, or not a format 0 or 1 standard MIDI file" },
+    { ExitCode::midiCorrupt,      "the MIDI file is corrupt, too large, or not a format 0 or 1 standard MIDI file" },
     { ExitCode::badState,         "the state file cannot be read, or the synth does not accept it as a state" },
     { ExitCode::unknownParameter, "--set names an unknown parameter" },
     { ExitCode::badNumber,        "a bad number: a --set value, --rate, --block, --tail, --max-length or --seed, or one out of range" },
-    { ExitCode::unwritableOutput, "the output file cannot be written, or --out names something that is not a regular file" },
+    { ExitCode::unwritableOutput, "the output cannot be written, or --out is not a regular file, is an input, or is write-protected" },
     { ExitCode::tooLong,          "the render would be longer than --max-length" },
     { ExitCode::interrupted,      "interrupted by a signal (Ctrl-C, a closed terminal, kill...)" },
 } };

@@ -1,251 +1,200 @@
 #include "RenderOptions.h"
-#include "NumberText.h"
+#include "MidiSchedule.h"
 #include "engine/Parameters.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cmath>
 
 namespace
 {
-    using Result = std::optional<RenderError>;
-
-    RenderError usageError (const juce::String& message)
+    /** A refused value, thrown out of an option's callback and through the parser. */
+    struct Refusal
     {
-        return { ExitCode::usage, message + " (see --help)" };
-    }
-
-    RenderError numberError (const juce::String& message)
-    {
-        return { ExitCode::badNumber, message };
-    }
-
-    juce::StringArray knownIds()
-    {
-        juce::StringArray ids;
-
-        for (const auto& row : parameterTable)
-            ids.add (row.id);
-
-        return ids;
-    }
-
-    Result readWholeNumber (const juce::String& name, const juce::String& text, int minimum, int maximum, int& destination)
-    {
-        const auto value = NumberText::parseInteger (text);
-
-        if (! value.has_value() || *value < minimum || *value > maximum)
-            return numberError (name + " needs a whole number from " + juce::String (minimum) + " to "
-                                + juce::String (maximum) + ", not '" + text + "'");
-
-        destination = static_cast<int> (*value);
-        return {};
-    }
-
-    Result readSeconds (const juce::String& name, const juce::String& text, const juce::String& range,
-                        bool (*inRange) (double), double& destination)
-    {
-        const auto value = NumberText::parseReal (text);
-
-        if (! value.has_value() || ! inRange (*value))
-            return numberError (name + " needs a number of seconds " + range + ", not '" + text + "'");
-
-        destination = *value;
-        return {};
-    }
-
-    Result readFile (const juce::String& name, const juce::String& text, const juce::File& workingDirectory, juce::File& destination)
-    {
-        if (text.isEmpty())
-            return usageError (name + " needs a file name");
-
-        destination = workingDirectory.getChildFile (text);
-        return {};
-    }
-
-    Result readSet (const juce::String& name, const juce::String& assignment, RenderOptions& options)
-    {
-        const auto id = assignment.upToFirstOccurrenceOf ("=", false, false);
-        const auto text = assignment.fromFirstOccurrenceOf ("=", false, false);
-
-        if (! assignment.containsChar ('=') || id.isEmpty())
-            return usageError (name + " needs ID=VALUE, not '" + assignment + "'");
-
-        if (findParameter (id.toStdString()) == nullptr)
-            return RenderError { ExitCode::unknownParameter,
-                                 "unknown parameter '" + id + "' (known: " + knownIds().joinIntoString (", ") + ")" };
-
-        const auto value = NumberText::parseReal (text);
-
-        if (! value.has_value())
-            return numberError ("the value for parameter '" + id + "' is not a number: '" + text + "'");
-
-        options.overrides.push_back ({ id, *value });
-        return {};
-    }
-
-    juce::String parameterRanges()
-    {
-        juce::StringArray ranges;
-
-        for (const auto& row : parameterTable)
-            ranges.add (juce::String (row.id) + " " + juce::String (row.minimum) + " to " + juce::String (row.maximum));
-
-        return ranges.joinIntoString (", ");
-    }
-
-    /** One option: its spellings, the name of its value (none for a flag), its description in
-        --help, and what it does with its value, given the spelling it was called by. */
-    struct Option
-    {
-        juce::StringArray names;
-        juce::String valueName;
-        juce::String help;
-        std::function<Result (RenderOptions&, const juce::String& name, const juce::String& value, const juce::File& workingDirectory)> apply;
+        RenderError error;
     };
 
-    const std::vector<Option>& optionTable()
+    [[noreturn]] void refuse (ExitCode code, const juce::String& message)
     {
-        using O = RenderOptions;
-        using S = const juce::String&;
-        using D = const juce::File&;
-
-        static const std::vector<Option> table {
-            { { "-o", "--out" }, "FILE",
-              "the WAV file to write (required). It is written beside its place first\n"
-              "and moved there only when the render succeeds, so a failed render\n"
-              "leaves any existing file as it was. A symbolic link is followed (the file\n"
-              "it points to is replaced); anything else that is not a regular file\n"
-              "(a folder, a device, a pipe, a socket) is refused",
-              [] (O& o, S name, S value, D directory) { return readFile (name, value, directory, o.output); } },
-            { { "--state" }, "FILE", "start from a saved state or preset file",
-              [] (O& o, S name, S value, D directory)
-              {
-                  juce::File file;
-                  auto error = readFile (name, value, directory, file);
-                  o.stateFile = file;
-                  return error;
-              } },
-            { { "--set" }, "ID=VALUE",
-              "set a parameter, after --state (repeatable; the last one for an ID wins).\n"
-              "The value is clamped to the parameter's range and snapped to its grid.\n"
-              "IDs: " + knownIds().joinIntoString (", ") + "\n"
-              "ranges: " + parameterRanges(),
-              [] (O& o, S name, S value, D) { return readSet (name, value, o); } },
-            { { "--rate" }, "HZ", "sample rate, " + juce::String (O::minimumRate) + " to " + juce::String (O::maximumRate) + " (default 48000)",
-              [] (O& o, S name, S value, D) { return readWholeNumber (name, value, O::minimumRate, O::maximumRate, o.sampleRate); } },
-            { { "--block" }, "N", "processing block size, " + juce::String (O::minimumBlock) + " to " + juce::String (O::maximumBlock) + " (default 512)",
-              [] (O& o, S name, S value, D) { return readWholeNumber (name, value, O::minimumBlock, O::maximumBlock, o.blockSize); } },
-            { { "--mono" }, {}, "one output channel",
-              [] (O& o, S, S, D) { o.numChannels = 1; return Result(); } },
-            { { "--stereo" }, {}, "two output channels (the default)",
-              [] (O& o, S, S, D) { o.numChannels = 2; return Result(); } },
-            { { "--tail" }, "SECONDS", "time rendered after the last MIDI event, 0 to " + juce::String (O::maximumTailSeconds) + " (default 2)",
-              [] (O& o, S name, S value, D)
-              {
-                  return readSeconds (name, value, "from 0 to " + juce::String (O::maximumTailSeconds),
-                                      [] (double s) { return s >= 0.0 && s <= O::maximumTailSeconds; }, o.tailSeconds);
-              } },
-            { { "--max-length" }, "SECONDS",
-              "refuse, before writing anything, a render longer than this, tail included\n"
-              "(default " + juce::String (O::defaultMaximumLengthSeconds) + ", that is 24 hours)",
-              [] (O& o, S name, S value, D)
-              {
-                  return readSeconds (name, value, "above 0", [] (double s) { return s > 0.0; }, o.maximumLengthSeconds);
-              } },
-            { { "--seed" }, "N", "make the Age noise repeatable; without it the noise differs from run to run",
-              [] (O& o, S name, S value, D)
-              {
-                  const auto seed = NumberText::parseInteger (value);
-
-                  if (! seed.has_value())
-                      return Result (numberError (name + " needs a whole number, not '" + value + "'"));
-
-                  o.seed = *seed;
-                  return Result();
-              } },
-            { { "-q", "--quiet" }, {}, "no progress bar and no summary line",
-              [] (O& o, S, S, D) { o.quiet = true; return Result(); } },
-            { { "-h", "--help" }, {}, "show this help and exit",
-              [] (O& o, S, S, D) { o.showHelp = true; return Result(); } },
-        };
-
-        return table;
+        throw Refusal { { code, code == ExitCode::usage ? message + " (see --help)" : message } };
     }
 
-    const Option* findOption (const juce::String& name)
+    /** A number read strictly: the whole text (an optional sign, no blanks, no unit), that fits,
+        and is finite. */
+    template <typename Number>
+    std::optional<Number> strictNumber (std::string text)
     {
-        for (const auto& option : optionTable())
-            if (option.names.contains (name))
-                return &option;
+        if (text.size() > 1 && text[0] == '+' && text[1] != '-')
+            text.erase (0, 1);
 
-        return nullptr;
+        Number value {};
+        const auto [end, error] = std::from_chars (text.data(), text.data() + text.size(), value);
+
+        if (error != std::errc() || end != text.data() + text.size() || ! std::isfinite ((double) value))
+            return {};
+
+        return value;
+    }
+
+    /** A number option's value, refused unless `fits`; `needs` says what it takes. */
+    template <typename Number>
+    Number numberFor (const char* option, const std::string& text, const juce::String& needs, std::function<bool (Number)> fits)
+    {
+        const auto value = strictNumber<Number> (text);
+
+        if (! value.has_value() || ! fits (*value))
+            refuse (ExitCode::badNumber, juce::String (option) + " needs " + needs + ", not '" + juce::String (text) + "'");
+
+        return *value;
+    }
+
+    juce::String describeParameters (const juce::String& separator, std::function<juce::String (const ParameterInfo&)> describe)
+    {
+        juce::StringArray items;
+
+        for (const auto& row : parameterTable)
+            items.add (describe (row));
+
+        return items.joinIntoString (separator);
+    }
+
+    /** The options with their help and what each does with its value, in one parser for both
+        parse() and usage(). Relative paths are taken from `directory`. */
+    std::unique_ptr<CLI::App> makeParser (RenderOptions& o, juce::File directory)
+    {
+        using O = RenderOptions;
+        auto app = std::make_unique<CLI::App>();
+        app->set_help_flag();
+        const auto ids = describeParameters (", ", [] (const ParameterInfo& p) { return juce::String (p.id); });
+        const auto range = [] (auto low, auto high) { return juce::String (low) + " to " + juce::String (high); };
+
+        // An option with a value (the last one given wins), a flag, and a file name.
+        const auto option = [&app] (const char* names, const char* valueName, const juce::String& help, std::function<void (const std::string&)> apply)
+        {
+            app->add_option_function<std::string> (names, std::move (apply), help.toStdString())
+               ->type_name (valueName)->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
+        };
+        const auto flag = [&app] (const char* names, const char* help, std::function<void()> apply)
+        {
+            app->add_flag_callback (names, std::move (apply), help)->disable_flag_override()->trigger_on_parse();
+        };
+        const auto file = [directory] (const char* what, const std::string& text)
+        {
+            if (text.empty())
+                refuse (ExitCode::usage, juce::String (what) + " needs a file name");
+
+            return directory.getChildFile (juce::String::fromUTF8 (text.c_str()));
+        };
+
+        app->add_option_function<std::string> ("input", [&o, file] (const std::string& text) { o.input = file ("the MIDI file", text); });
+
+        option ("-o,--out", "FILE",
+                "the WAV file to write (required). It appears only once the render is\n"
+                "complete, in the place of the file there, which keeps its permissions.\n"
+                "A symbolic link is followed; what is not a regular file, the MIDI or state\n"
+                "file being read, and a write-protected file are refused",
+                [&o, file] (const std::string& text)
+                {
+                    // juce::File drops a trailing separator, which names a folder.
+                    if (! text.empty() && (text.back() == '/' || text.back() == juce::File::getSeparatorChar()))
+                        refuse (ExitCode::unwritableOutput, "cannot write '" + juce::String (text) + "': it names a folder");
+
+                    o.output = file ("--out", text);
+                });
+        flag ("-f,--force", "write over a write-protected --out file too (it stays write-protected)", [&o] { o.replaceWriteProtected = true; });
+        option ("--state", "FILE", "start from a saved state or preset file", [&o, file] (const std::string& text) { o.stateFile = file ("--state", text); });
+
+        app->add_option_function<std::vector<std::string>> ("--set", [&o, ids] (const std::vector<std::string>& assignments)
+        {
+            for (const auto& assignment : assignments)
+            {
+                const auto equals = assignment.find ('=');
+                const juce::String id (assignment.substr (0, equals));
+
+                if (equals == std::string::npos || id.isEmpty())
+                    refuse (ExitCode::usage, "--set needs ID=VALUE, not '" + juce::String (assignment) + "'");
+
+                if (findParameter (id.toStdString()) == nullptr)
+                    refuse (ExitCode::unknownParameter, "unknown parameter '" + id + "' (known: " + ids + ")");
+
+                const auto value = strictNumber<double> (assignment.substr (equals + 1));
+
+                if (! value.has_value())
+                    refuse (ExitCode::badNumber, "the value for parameter '" + id + "' is not a number: '" + juce::String (assignment.substr (equals + 1)) + "'");
+
+                o.overrides.push_back ({ id, *value });
+            }
+        }, ("set a parameter, after --state (repeatable; the last one for an ID wins).\n"
+            "The value is clamped to the parameter's range and snapped to its grid.\n"
+            "IDs: " + ids + "\n"
+            "ranges: " + describeParameters (", ", [&range] (const ParameterInfo& p) { return juce::String (p.id) + " " + range (p.minimum, p.maximum); }))
+            .toStdString())
+            ->type_name ("ID=VALUE")->expected (1)->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
+
+        const auto rates = range (O::minimumRate, O::maximumRate), blocks = range (O::minimumBlock, O::maximumBlock);
+        option ("--rate", "HZ", "sample rate, " + rates + " (default 48000)", [&o, rates] (const std::string& text)
+        {
+            o.sampleRate = (int) numberFor<juce::int64> ("--rate", text, "a whole number from " + rates, [] (auto v) { return v >= O::minimumRate && v <= O::maximumRate; });
+        });
+        option ("--block", "N", "processing block size, " + blocks + " (default 512)", [&o, blocks] (const std::string& text)
+        {
+            o.blockSize = (int) numberFor<juce::int64> ("--block", text, "a whole number from " + blocks, [] (auto v) { return v >= O::minimumBlock && v <= O::maximumBlock; });
+        });
+        flag ("--mono", "one output channel", [&o] { o.numChannels = 1; });
+        flag ("--stereo", "two output channels (the default)", [&o] { o.numChannels = 2; });
+        option ("--tail", "SECONDS", "time rendered after the last MIDI event, " + range (0, O::maximumTailSeconds) + " (default 2)",
+                [&o, range] (const std::string& text)
+                {
+                    o.tailSeconds = numberFor<double> ("--tail", text, "a number of seconds from " + range (0, O::maximumTailSeconds),
+                                                       [] (double s) { return s >= 0.0 && s <= O::maximumTailSeconds; });
+                });
+        option ("--max-length", "SECONDS",
+                "refuse, before writing anything, a render longer than this, tail included\n"
+                "(default " + juce::String (O::defaultMaximumLengthSeconds) + ", that is 24 hours)",
+                [&o] (const std::string& text)
+                {
+                    o.maximumLengthSeconds = numberFor<double> ("--max-length", text, "a number of seconds above 0", [] (double s) { return s > 0.0; });
+                });
+        option ("--seed", "N", "make the Age noise repeatable; without it the noise differs from run to run",
+                [&o] (const std::string& text) { o.seed = numberFor<juce::int64> ("--seed", text, "a whole number", [] (auto) { return true; }); });
+        flag ("-q,--quiet", "no progress bar and no summary line", [&o] { o.quiet = true; });
+
+        // Help wins over everything after it: it stops the parser at once.
+        flag ("-h,--help", "show this help and exit", [] { throw CLI::CallForHelp(); });
+        return app;
     }
 }
 
 Expected<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
     RenderOptions options;
-    bool optionsEnded = false;
+    const auto parser = makeParser (options, workingDirectory);
+    std::vector<std::string> lastFirst;   // as CLI11 takes them
 
-    for (int i = 0; i < arguments.size(); ++i)
+    for (int i = arguments.size(); --i >= 0;)
+        lastFirst.push_back (arguments[i].toStdString());
+
+    try
     {
-        const auto& argument = arguments[i];
-
-        if (! optionsEnded && argument == "--")
-        {
-            optionsEnded = true;
-        }
-        else if (! optionsEnded && argument.length() > 1 && argument.startsWithChar ('-'))
-        {
-            // "--name=value" carries its value inline; otherwise a value is the next argument,
-            // whatever it looks like (as getopt takes it).
-            const auto hasInlineValue = argument.startsWith ("--") && argument.containsChar ('=');
-            const auto name = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
-            const auto* option = findOption (name);
-            juce::String value;
-
-            if (option == nullptr)
-                return usageError ("unknown option '" + name + "'");
-
-            if (option->valueName.isEmpty() && hasInlineValue)
-                return usageError (name + " takes no value");
-
-            if (option->valueName.isNotEmpty())
-            {
-                if (hasInlineValue)
-                    value = argument.fromFirstOccurrenceOf ("=", false, false);
-                else if (i + 1 < arguments.size())
-                    value = arguments[++i];
-                else
-                    return usageError (name + " needs a value");
-            }
-
-            if (auto error = option->apply (options, name, value, workingDirectory))
-                return *error;
-
-            if (options.showHelp)
-            {
-                RenderOptions help;
-                help.showHelp = true;
-                return help;
-            }
-        }
-        else if (options.input != juce::File())
-        {
-            return usageError ("only one MIDI file can be rendered, got '" + options.input.getFileName() + "' and '" + argument + "'");
-        }
-        else if (argument.isEmpty())
-        {
-            return usageError ("the MIDI file name is empty");
-        }
-        else
-        {
-            options.input = workingDirectory.getChildFile (argument);
-        }
+        parser->parse (lastFirst);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        RenderOptions help;
+        help.showHelp = true;
+        return help;
+    }
+    catch (const CLI::ParseError& e)
+    {
+        return RenderError { ExitCode::usage, juce::String (e.what()) + " (see --help)" };
+    }
+    catch (const Refusal& refusal)
+    {
+        return refusal.error;
     }
 
-    if (options.input == juce::File())
-        return usageError ("no MIDI file given");
-
-    if (options.output == juce::File())
-        return usageError ("--out FILE is required");
+    if (options.input == juce::File() || options.output == juce::File())
+        return RenderError { ExitCode::usage, options.input == juce::File() ? "no MIDI file given (see --help)" : "--out FILE is required (see --help)" };
 
     return options;
 }
@@ -253,30 +202,32 @@ Expected<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments
 juce::String RenderOptions::usage()
 {
     constexpr int descriptionColumn = 24;
+    RenderOptions unused;
+    const auto parser = makeParser (unused, {});
     juce::String text;
-    text << "Usage: velmora-render [options] --out FILE <input.mid>\n"
-         << "\n"
+    text << "Usage: velmora-render [options] --out FILE <input.mid>\n\n"
          << "Renders a standard MIDI file (format 0 or 1; all tracks merged; tempo changes honoured)\n"
-         << "through the synth into a 32-bit floating-point WAV file.\n"
-         << "\n"
+         << "through the synth into a 32-bit floating-point WAV file.\n\n"
          << "Options:\n";
 
-    for (const auto& option : optionTable())
+    for (const auto* option : parser->get_options ([] (const CLI::Option* o) { return ! o->get_positional(); }))
     {
-        auto left = "  " + option.names.joinIntoString (", ") + (option.valueName.isEmpty() ? "" : " " + option.valueName);
-        const auto indent = juce::String::repeatedString (" ", descriptionColumn);
-        text << left.paddedRight (' ', descriptionColumn - 1) << " "
-             << option.help.replace ("\n", "\n" + indent) << "\n";
+        const juce::String valueName (option->get_type_name());
+        const auto names = "  " + juce::String (option->get_name (false, true)).replace (",", ", ") + (valueName.isEmpty() ? "" : " " + valueName);
+        text << names.paddedRight (' ', descriptionColumn - 1) << " "
+             << juce::String (option->get_description()).replace ("\n", "\n" + juce::String::repeatedString (" ", descriptionColumn)) << "\n";
     }
 
     text << "\n"
          << "The output runs from the start of the MIDI file to its last channel event (note, controller,\n"
-         << "...; meta events such as the end of a track do not count), plus the tail.\n"
+         << "...; meta events such as the end of a track do not count), plus the tail. On one tick, each\n"
+         << "track's events keep their order, and a note-on waits for the note-offs of the other tracks.\n"
+         << "A malformed event is skipped with a warning naming its track and byte. MIDI files larger\n"
+         << "than " << juce::String (MidiSchedule::maximumFileSize / (1024 * 1024)) << " MB are refused.\n"
          << "A progress bar appears on stderr when stderr is a terminal and the render takes over a second.\n"
          << "Any signal that would end the program (Ctrl-C, a closed terminal, kill...) ends the render\n"
          << "instead: no file is left behind and an existing one keeps its content; a second one ends the\n"
-         << "program at once. A failing write (a full disk, a file size limit) is reported as such.\n"
-         << "\n"
+         << "program at once. A failing write (a full disk, a file size limit) is reported as such.\n\n"
          << "Exit codes:\n";
 
     for (const auto& row : exitCodeMeanings)

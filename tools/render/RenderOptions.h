@@ -36,6 +36,7 @@ struct RenderOptions
     double tailSeconds = 2.0;
     double maximumLengthSeconds = defaultMaximumLengthSeconds;
     std::optional<juce::int64> seed;
+    bool replaceWriteProtected = false;
     bool quiet = false;
     bool showHelp = false;   // set alone: nothing else is read once --help is seen
 

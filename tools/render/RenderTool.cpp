@@ -53,6 +53,9 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
     if (! schedule)
         return report (err, schedule.error().code == ExitCode::interrupted ? interrupted (options) : schedule.error());
 
+    for (const auto& warning : schedule.value().getWarnings())
+        err << programName << ": warning: MIDI file '" << options.input.getFullPathName() << "', " << warning << std::endl;
+
     // The length in seconds, before anything is counted in samples: a file's tempo and delta
     // times can put its last event billions of seconds out.
     const auto seconds = schedule.value().getLastEventSeconds() + options.tailSeconds;
@@ -82,7 +85,12 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
     if (! Renderer::prepare (processor, settings))
         return report (err, { ExitCode::internalError, "the synth refused " + juce::String (options.numChannels) + " output channels" });
 
-    WavFileOutput output (options.output);
+    StagedFile::Options outputOptions { options.replaceWriteProtected, { options.input } };
+
+    if (options.stateFile.has_value())
+        outputOptions.filesToKeep.add (*options.stateFile);
+
+    WavFileOutput output (options.output, outputOptions);
 
     if (const auto error = output.open (settings.sampleRate, settings.numChannels))
         return report (err, *error);

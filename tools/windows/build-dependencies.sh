@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the static Windows libraries that the framework needs when it is cross-built with MinGW-w64:
 # libpng and libjpeg (from Debian's source packages), GoogleTest (from Debian's libgtest-dev
-# sources); zlib comes ready from libz-mingw-w64-dev. Everything lands in one prefix and is kept
-# between runs: a library is built again only when its source version or this script changes.
+# sources); zlib comes ready from libz-mingw-w64-dev, and CLI11's headers are copied from
+# libcli11-dev. Everything lands in one prefix and is kept between runs: a library is built again
+# only when its source version or this script changes.
 #
 #   tools/windows/build-dependencies.sh [DEPS_DIR]     (default: build-windows-deps)
 set -euo pipefail
@@ -72,4 +73,14 @@ if ! is_built "gtest-$gtest_version"; then
     echo "Building GoogleTest for Windows ($gtest_version)"
     cmake_for_windows /usr/src/googletest "$deps/build-gtest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
     mark_built "gtest-$gtest_version"
+fi
+
+# CLI11 is header-only: its headers, the same for every platform, beside the libraries.
+cli11_version=$(dpkg-query -W -f='${Version}' libcli11-dev)
+if ! is_built "cli11-$cli11_version"; then
+    echo "Copying CLI11 for Windows ($cli11_version)"
+    rm -rf "$prefix/include/CLI"
+    mkdir -p "$prefix/include"
+    cp -r /usr/include/CLI "$prefix/include/"
+    mark_built "cli11-$cli11_version"
 fi
