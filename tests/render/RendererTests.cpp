@@ -1,4 +1,5 @@
 #include "RenderFixtures.h"
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tools/render/ProcessorSetup.h"

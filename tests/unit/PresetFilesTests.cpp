@@ -1,7 +1,9 @@
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
+#include "support/ScratchFolder.h"
+#include "support/WriteFailure.h"
 #include "editor/PresetFiles.h"
 #include "engine/VelmoraAudioProcessor.h"
-#include "support/WriteFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +11,6 @@ namespace
 {
     struct PresetFolder : public ::testing::Test
     {
-        void SetUp() override
-        {
-            folder = juce::File::createTempFile ("presets");
-            ASSERT_TRUE (folder.createDirectory());
-        }
-
-        void TearDown() override
-        {
-            folder.deleteRecursively();
-        }
-
         juce::MemoryBlock blobOf (VelmoraAudioProcessor& p)
         {
             juce::MemoryBlock blob;
@@ -38,7 +29,8 @@ namespace
             return names;
         }
 
-        juce::File folder;
+        const ScratchFolder scratch;
+        const juce::File folder { scratch.getFolder() };
     };
 }
 

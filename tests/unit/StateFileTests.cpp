@@ -1,3 +1,4 @@
+#include "support/ScratchFolder.h"
 #include "support/SpecialFiles.h"
 #include "engine/StateBlob.h"
 #include "engine/StateFile.h"
@@ -8,14 +9,6 @@ namespace
 {
     struct StateFolder : public ::testing::Test
     {
-        void SetUp() override
-        {
-            folder = juce::File::createTempFile ("states");
-            ASSERT_TRUE (folder.createDirectory());
-        }
-
-        void TearDown() override   { folder.deleteRecursively(); }
-
         juce::File write (const char* name, const juce::MemoryBlock& data)
         {
             const auto file = folder.getChildFile (name);
@@ -23,7 +16,8 @@ namespace
             return file;
         }
 
-        juce::File folder;
+        const ScratchFolder scratch;
+        const juce::File folder { scratch.getFolder() };
     };
 }
 
