@@ -39,12 +39,6 @@ namespace BenchSupport
                                                            benchmark::Counter::kIsRate);
     }
 
-    void setParameter (VelmoraAudioProcessor& processor, const char* parameterID, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (parameterID);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     StageInput::StageInput (double sampleRate, int blockSize)
         : source (2, blockSize), work (2, blockSize)
     {

@@ -33,9 +33,6 @@ namespace BenchSupport
     /** Sets "realtime_x": seconds of audio rendered per CPU second, one block per iteration. */
     void reportRealtimeFactor (benchmark::State& state);
 
-    /** Sets a parameter to a real (not normalised) value through the tree, as a knob does. */
-    void setParameter (VelmoraAudioProcessor& processor, const char* parameterID, float value);
-
     /** A stereo block of the held chord at the level the voices sustain it, refilled before each
         stage call so that every timed call sees the same kind of signal. */
     class StageInput

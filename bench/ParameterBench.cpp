@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "support/ProcessorAccess.h"
 
 #include "engine/CustomAge.h"
 #include "engine/CustomColor.h"
@@ -105,7 +106,7 @@ namespace
     void blockAfterChange (benchmark::State& state, const ParameterInfo& row)
     {
         VelmoraAudioProcessor processor;
-        BenchSupport::setParameter (processor, ParameterIds::time, BenchSupport::sustainingTime);
+        setParameter (processor, ParameterIds::time, BenchSupport::sustainingTime);
         prepare (processor);
 
         juce::AudioBuffer<float> buffer (2, block);

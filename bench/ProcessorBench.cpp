@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "support/ProcessorAccess.h"
 
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
@@ -25,14 +26,14 @@ namespace
         const auto block = BenchSupport::blockSize (state);
 
         VelmoraAudioProcessor processor;
-        BenchSupport::setParameter (processor, ParameterIds::time, BenchSupport::sustainingTime);
+        setParameter (processor, ParameterIds::time, BenchSupport::sustainingTime);
 
         // Set before preparing: the reverb takes its settings from "space" only when prepared.
         if (everyStageOn)
         {
-            BenchSupport::setParameter (processor, ParameterIds::color, 5.0f);
-            BenchSupport::setParameter (processor, ParameterIds::space, 0.3f);
-            BenchSupport::setParameter (processor, ParameterIds::age, 0.5f);
+            setParameter (processor, ParameterIds::color, 5.0f);
+            setParameter (processor, ParameterIds::space, 0.3f);
+            setParameter (processor, ParameterIds::age, 0.5f);
         }
 
         processor.setPlayConfigDetails (0, 2, rate, block);

@@ -7,7 +7,8 @@
 #include "SpawnedProcess.h"
 #include "StoredState.h"
 #include "VirtualDisplay.h"
-#include "support/Signals.h"
+#include "support/Rendering.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -90,8 +91,7 @@ protected:
     {
         ASSERT_TRUE (applicationBinary.existsAsFile()) << "no application at " << applicationBinary.getFullPathName();
 
-        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-keys-", "", false);
-        ASSERT_TRUE (workFolder.createDirectory());
+        ASSERT_TRUE (workFolder.isDirectory());
         home = workFolder.getChildFile ("home");
         ASSERT_TRUE (home.createDirectory());
 
@@ -127,7 +127,6 @@ protected:
         recorder.reset();
         jack.reset();
         display.reset();
-        workFolder.deleteRecursively();
     }
 
     /** The settings that the device dialog would store for JACK's system ports. */
@@ -221,7 +220,9 @@ protected:
         return frequencyBetween (onsetAfter (pressed, held) + frames (steadyAfterOnsetSeconds), held);
     }
 
-    juce::File workFolder, home;
+    const ScratchFolder scratch { "velmora-keys-" };
+    const juce::File workFolder { scratch.getFolder() };
+    juce::File home;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<JackServer> jack;
     std::unique_ptr<SpawnedProcess> application;

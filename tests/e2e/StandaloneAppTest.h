@@ -9,6 +9,7 @@
 #include "SpawnedProcess.h"
 #include "StoredState.h"
 #include "VirtualDisplay.h"
+#include "support/ScratchFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@
 namespace StandaloneAppTesting
 {
     using namespace EditorWindow;
-    using StoredState::Parameter;
-    using StoredState::defaultParameters;
-    using StoredState::find;
-    using StoredState::listed;
+    using StateBlobs::Parameter;
+    using StateBlobs::find;
+    using StateBlobs::listed;
+
+    /** What a fresh processor stores, in the stored order. */
+    inline const std::vector<Parameter> defaultParameters = StateBlobs::storedDefaults();
     using StoredState::valueTolerance;
 
     inline const juce::File applicationBinary (VELMORA_STANDALONE_PATH);
@@ -82,8 +85,7 @@ protected:
     {
         ASSERT_TRUE (applicationBinary.existsAsFile()) << "no application at " << applicationBinary.getFullPathName();
 
-        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-e2e-" + juce::Uuid().toString());
-        ASSERT_TRUE (workFolder.createDirectory());
+        ASSERT_TRUE (workFolder.isDirectory());
         home = workFolder.getChildFile ("home");
         ASSERT_TRUE (home.createDirectory());
 
@@ -96,7 +98,6 @@ protected:
     {
         application.reset();
         display.reset();
-        workFolder.deleteRecursively();
     }
 
     juce::File settingsFile() const   { return StoredState::settingsFileIn (home); }
@@ -295,7 +296,9 @@ protected:
             png.writeImageToStream (image, out);
     }
 
-    juce::File workFolder, home;
+    const ScratchFolder scratch { "velmora-e2e-" };
+    const juce::File workFolder { scratch.getFolder() };
+    juce::File home;
     std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<SpawnedProcess> application;
     juce::String windowId;

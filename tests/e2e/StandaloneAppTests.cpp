@@ -3,7 +3,7 @@
 // settings file that it leaves behind.
 
 #include "StandaloneAppTest.h"
-#include "support/StateBlobText.h"
+#include "support/StateBlobs.h"
 
 //==============================================================================
 class QuitTest : public StandaloneAppTest,
@@ -92,7 +92,7 @@ TEST_F (StandaloneAppTest, StoredStateIsRestoredShownAndStoredBack)
     const std::vector<Parameter> state {
         { "age", 0.4 }, { "color", 5.5 }, { "gain", -6.0 }, { "space", 0.25 }, { "time", 0.3 }
     };
-    const auto blob = StoredState::encode (state);
+    const auto blob = StateBlobs::withParameters (state);
     ASSERT_TRUE (StoredState::writeSettings (settingsFile(), blob.toBase64Encoding()));
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
@@ -123,12 +123,12 @@ TEST_F (StandaloneAppTest, AnyStoredStateLetsTheApplicationStartAndQuit)
     const struct { const char* name; juce::String stored; std::vector<Parameter> expected; } rows[] = {
         { "negative size", "-1.AB", defaultParameters },
         { "value not a number",
-          blobAround (header + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
+          StateBlobs::around (header + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
                                             "<PARAM id=\"gain\" value=\"-6.0\"/><PARAM id=\"space\" value=\"inf\"/>"
                                             "<PARAM id=\"time\" value=\"0.3\"/></APVTS>").toBase64Encoding(),
           { { "age", 0.5 }, { "color", 1.0 }, { "gain", -6.0 }, { "space", 0.0 }, { "time", 0.3 } } },
         { "entity declaration",
-          blobAround (header + "<!DOCTYPE APVTS [<!ENTITY g \"-6.0\">]><APVTS><PARAM id=\"gain\" value=\"&g;\"/></APVTS>").toBase64Encoding(),
+          StateBlobs::around (header + "<!DOCTYPE APVTS [<!ENTITY g \"-6.0\">]><APVTS><PARAM id=\"gain\" value=\"&g;\"/></APVTS>").toBase64Encoding(),
           defaultParameters },
     };
 

@@ -4,7 +4,7 @@
 // not do, and loses nothing that it had.
 
 #include "StandaloneAppTest.h"
-#include "support/StateBlobText.h"
+#include "support/StateBlobs.h"
 
 #include <fstream>
 #include <sys/stat.h>
@@ -161,7 +161,7 @@ TEST_F (StandaloneFilesTest, AStoredStateItAcceptsIsStoredInAFormItAcceptsAtTheN
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        ASSERT_TRUE (StoredState::writeSettings (settingsFile(), blobAround (row.text).toBase64Encoding()));
+        ASSERT_TRUE (StoredState::writeSettings (settingsFile(), StateBlobs::around (row.text).toBase64Encoding()));
 
         ASSERT_NO_FATAL_FAILURE (startApplication());
         ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
@@ -179,7 +179,7 @@ TEST_F (StandaloneFilesTest, AStoredStateItAcceptsIsStoredInAFormItAcceptsAtTheN
 TEST_F (StandaloneFilesTest, OptionsMenuLoadsAStateButNoFileTooLargeToBeOne)
 {
     // A state at the start of a file, the rest of which no state needs: read whole, it was applied.
-    const auto playedBlob = StoredState::encode (played);
+    const auto playedBlob = StateBlobs::withParameters (played);
     const auto folder = workFolder.getChildFile ("states");
     ASSERT_TRUE (folder.createDirectory());
 
@@ -207,7 +207,7 @@ TEST_F (StandaloneFilesTest, OptionsMenuLoadsAStateButNoFileTooLargeToBeOne)
         EXPECT_LT (peakMemoryOf (application->getPid()), (juce::int64) 1024 * 1024 * 1024);
         ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
 
-        ASSERT_NO_FATAL_FAILURE (expectStoredValues (row.loads ? played : StoredState::defaultParameters));
+        ASSERT_NO_FATAL_FAILURE (expectStoredValues (row.loads ? played : defaultParameters));
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F (StandaloneFilesTest, ASecondInstanceOnTheSameSettingsStoresNothing)
 //==============================================================================
 TEST_F (StandaloneFilesTest, ASettingsFileThatCannotBeReadSafelyIsSetAsideNotLost)
 {
-    const auto validState = StoredState::encode (played).toBase64Encoding();
+    const auto validState = StateBlobs::withParameters (played).toBase64Encoding();
 
     const struct { const char* name; std::function<bool (const juce::File&)> make; } rows[] = {
         { "larger than any settings", [&] (const juce::File& f)
@@ -327,7 +327,7 @@ TEST_F (StandaloneFilesTest, ASettingsFileThatCannotBeReadSafelyIsSetAsideNotLos
         // Moved beside itself, not deleted; the application stored a fresh state in its place.
         const auto setAside = settings.getSiblingFile (settings.getFileName() + ".set-aside");
         EXPECT_TRUE (setAside.exists()) << "nothing at " << setAside.getFullPathName();
-        ASSERT_NO_FATAL_FAILURE (expectStoredValues (StoredState::defaultParameters));
+        ASSERT_NO_FATAL_FAILURE (expectStoredValues (defaultParameters));
     }
 }
 

@@ -1,73 +1,31 @@
 #include "HostStates.h"
+#include "support/StateBlobs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace ProcessorBlob
 {
-    namespace
-    {
-        constexpr const char* magic = "VC2!";
-        constexpr size_t headerSize = 8;
-    }
-
     juce::MemoryBlock make (const ParameterValues& values)
     {
-        juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>");
+        std::vector<StateBlobs::Parameter> parameters;
 
         for (const auto& [id, value] : values)
-            text << "<PARAM id=\"" << id << "\" value=\"" << juce::String (value, 6) << "\"/>";
+            parameters.push_back ({ id, value });
 
-        text << "</APVTS>";
-
-        const auto length = (juce::uint32) text.getNumBytesAsUTF8();
-        const juce::uint8 littleEndianLength[] { (juce::uint8) length, (juce::uint8) (length >> 8),
-                                                 (juce::uint8) (length >> 16), (juce::uint8) (length >> 24) };
-        juce::MemoryBlock blob;
-        blob.append (magic, 4);
-        blob.append (littleEndianLength, 4);
-        blob.append (text.toRawUTF8(), length);
-        blob.append ("", 1);
-        return blob;
-    }
-
-    ::testing::AssertionResult hasTheLayout (const juce::MemoryBlock& blob)
-    {
-        const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
-        const auto size = blob.getSize();
-
-        if (size <= headerSize + 1)
-            return ::testing::AssertionFailure() << "only " << size << " bytes";
-
-        if (std::memcmp (bytes, magic, 4) != 0)
-            return ::testing::AssertionFailure() << "starts with " << juce::String::toHexString (bytes, 4);
-
-        const auto length = (size_t) bytes[4] | ((size_t) bytes[5] << 8) | ((size_t) bytes[6] << 16) | ((size_t) bytes[7] << 24);
-
-        if (length != size - headerSize - 1)
-            return ::testing::AssertionFailure() << "length field " << length << " for " << size << " bytes";
-
-        if (bytes[size - 1] != 0)
-            return ::testing::AssertionFailure() << "no zero byte at the end";
-
-        const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes) + headerSize, (int) length));
-
-        if (xml == nullptr || ! xml->hasTagName ("APVTS"))
-            return ::testing::AssertionFailure() << "the text is not an APVTS element";
-
-        return ::testing::AssertionSuccess();
+        return StateBlobs::withParameters (parameters);
     }
 
     ParameterValues values (const juce::MemoryBlock& blob)
     {
-        if (! hasTheLayout (blob))
-            return {};
-
-        const auto* text = static_cast<const char*> (blob.getData()) + headerSize;
-        const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) (blob.getSize() - headerSize - 1)));
+        juce::String error;
+        const auto parameters = StateBlobs::decode (blob, error);
         ParameterValues result;
 
-        for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
-            result[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+        if (! parameters.has_value())
+            ADD_FAILURE() << "the processor's blob does not have its layout: " << error;
+        else
+            for (const auto& p : *parameters)
+                result[p.id] = p.value;
 
         return result;
     }

@@ -7,21 +7,11 @@
 /** Parameter values by processor ID. */
 using ParameterValues = std::map<juce::String, double>;
 
-/**
-    The processor's own state blob, the one that the standalone keeps (base64-encoded) under
-    "filterState" in its settings file: the bytes "VC2!", the length of the XML text as a 32-bit
-    little-endian number, the XML text (root "APVTS", one PARAM child with id and value per
-    parameter) and a zero byte.
-*/
+/** The processor's own state blob (StateBlobs' layout) holding these values, and the values that
+    a blob holds; empty, with a test failure saying why, when it does not follow the layout. */
 namespace ProcessorBlob
 {
-    /** A blob built byte by byte from that layout. */
     juce::MemoryBlock make (const ParameterValues& values);
-
-    /** Whether a blob follows that layout exactly. */
-    ::testing::AssertionResult hasTheLayout (const juce::MemoryBlock& blob);
-
-    /** The PARAM values of a blob that has the layout; empty otherwise. */
     ParameterValues values (const juce::MemoryBlock& blob);
 }
 

@@ -2,14 +2,6 @@
 
 #include <cmath>
 
-const std::array<ExpectedParameter, 5> expectedParameters { {
-    { "gain",  "Output Gain", -70.0f, 12.0f, 0.0f },
-    { "time",  "Time",         0.01f,  1.0f, 0.01f },
-    { "color", "Color",        1.0f,  20.0f, 1.0f },
-    { "space", "Space",        0.0f,   1.0f, 0.0f },
-    { "age",   "Age",          0.01f,  1.0f, 0.01f },
-} };
-
 PluginLoader::PluginLoader (const FormatUnderTest& formatToLoad)
     : format (formatToLoad)
 {

@@ -1,23 +1,14 @@
 #pragma once
 
 #include "PluginFormats.h"
-#include "Signals.h"
+#include "support/ExpectedParameters.h"
+#include "support/Rendering.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 #include <array>
 #include <vector>
 
-/** A parameter as the processor defines it: the values the host should see. */
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    float minimum, maximum, defaultValue;
-};
-
-/** The processor's five parameters, in its order. */
-extern const std::array<ExpectedParameter, 5> expectedParameters;
 
 /** Loads the built plug-in in one format as a DAW does: the format's host finds it, the format
     manager makes the instances. */

@@ -5,9 +5,7 @@
 #include <cstdlib>
 
 TemporaryHome::TemporaryHome()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getChildFile ("velmora-host-home-" + juce::Uuid().toString())),
-      previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    : previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
 {
     const auto bundle = builtLv2Bundle();
     const auto installed = folder.getChildFile (".lv2").getChildFile (bundle.getFileName());
@@ -25,5 +23,4 @@ TemporaryHome::TemporaryHome()
 TemporaryHome::~TemporaryHome()
 {
     setenv ("HOME", previousHome.toRawUTF8(), 1);
-    folder.deleteRecursively();
 }

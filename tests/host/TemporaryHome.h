@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScratchFolder.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -16,7 +18,8 @@ public:
     const juce::File& getFolder() const noexcept { return folder; }
 
 private:
-    juce::File folder;
+    const ScratchFolder scratch { "velmora-host-home-" };
+    const juce::File folder { scratch.getFolder() };
     juce::String previousHome;
 
     JUCE_DECLARE_NON_COPYABLE (TemporaryHome)

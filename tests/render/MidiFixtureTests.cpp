@@ -1,4 +1,5 @@
 #include "MidiFixtures.h"
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
 #include "engine/EnvelopeTimes.h"
 #include "engine/VelmoraAudioProcessor.h"

@@ -416,7 +416,7 @@ TEST (MidiSchedule, CorruptFilesAreRefusedWithCodeFour)
 TEST (MidiSchedule, LoadTellsMissingFromCorrupt)
 {
     ScratchFolder scratch;
-    scratch.folder().getChildFile ("a folder.mid").createDirectory();
+    scratch.getFolder().getChildFile ("a folder.mid").createDirectory();
     scratch.write ("corrupt.mid", juce::MemoryBlock ("MThd", 4));
     scratch.write ("good.mid", midiFileBytes (0, 480, { { noteOnAt (480, 60) } }));
     scratch.write ("huge.mid", joined ({ midiFileBytes (0, 480, { { noteOnAt (480, 60) } }), juce::MemoryBlock ((size_t) MidiSchedule::maximumFileSize, true) }));
@@ -431,13 +431,13 @@ TEST (MidiSchedule, LoadTellsMissingFromCorrupt)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        const auto result = MidiSchedule::load (scratch.file (row.name), 48000.0);
+        const auto result = MidiSchedule::load (scratch.getChildFile (row.name), 48000.0);
         ASSERT_FALSE (result.hasValue());
         EXPECT_EQ (result.error().code, row.code);
         EXPECT_TRUE (result.error().message.contains (row.name)) << result.error().message;
     }
 
-    const auto good = MidiSchedule::load (scratch.file ("good.mid"), 48000.0);
+    const auto good = MidiSchedule::load (scratch.getChildFile ("good.mid"), 48000.0);
     ASSERT_TRUE (good.hasValue());
     EXPECT_EQ (good.value().getLastEventSample(), 24000);
 }

@@ -119,38 +119,3 @@ TrackEvent textAt (int tick, const char* text)
 
     return event;
 }
-
-ScratchFolder::ScratchFolder()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velmora-render-test-" + juce::Uuid().toString()))
-{
-    root.createDirectory();
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    root.deleteRecursively();
-}
-
-juce::File ScratchFolder::write (const juce::String& name, const juce::MemoryBlock& data) const
-{
-    // replaceWithData deletes the file when there is nothing to write, so an empty one is created.
-    const auto target = file (name);
-
-    if (data.isEmpty())
-        target.create();
-    else
-        target.replaceWithData (data.getData(), data.getSize());
-
-    return target;
-}
-
-juce::StringArray ScratchFolder::names() const
-{
-    juce::StringArray result;
-
-    for (const auto& entry : root.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-        result.add (entry.getFileName());
-
-    result.sort (false);
-    return result;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScratchFolder.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <initializer_list>
@@ -34,22 +36,3 @@ TrackEvent noteOffAt (int tick, int note, int channel = 1);
 TrackEvent tempoAt (int tick, int microsecondsPerQuarter);
 TrackEvent textAt (int tick, const char* text);
 
-/** A fresh empty folder that is removed with everything in it when the fixture goes. */
-class ScratchFolder
-{
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-
-    const juce::File& folder() const noexcept   { return root; }
-    juce::File file (const juce::String& name) const   { return root.getChildFile (name); }
-
-    /** Writes `data` to a file in the folder and returns it. */
-    juce::File write (const juce::String& name, const juce::MemoryBlock& data) const;
-
-    /** The names of everything in the folder, hidden files included, sorted. */
-    juce::StringArray names() const;
-
-private:
-    juce::File root;
-};

@@ -1,4 +1,5 @@
 #include "RenderFixtures.h"
+#include "support/StateBlobs.h"
 #include "support/SpecialFiles.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tools/render/RenderError.h"
@@ -23,26 +24,22 @@ namespace
             // 120 bpm: the note-off at tick 960 is at 1 s.
             scratch.write ("a4.mid", midiFileBytes (0, 480, { { noteOnAt (0, 69), noteOffAt (960, 69) } }));
             scratch.write ("corrupt.mid", juce::MemoryBlock ("MThd\0\0\0\6", 8));
-            scratch.write ("not-a-state.bin", juce::MemoryBlock ("VC2!\x05\0\0\0<x/>\0", 14));
-
-            VelmoraAudioProcessor processor;
-            juce::MemoryBlock state;
-            processor.getStateInformation (state);
-            scratch.write ("default.state", state);
+            scratch.write ("not-a-state.bin", StateBlobs::around ("<x/>"));
+            scratch.write ("default.state", StateBlobs::withParameters (StateBlobs::storedDefaults()));
         }
 
         int run (juce::StringArray arguments)
         {
             out.str ({});
             err.str ({});
-            RenderTool::Environment environment { out, err, false, scratch.folder(), stopRequested };
+            RenderTool::Environment environment { out, err, false, scratch.getFolder(), stopRequested };
             return RenderTool::run (arguments, environment);
         }
 
         juce::MemoryBlock contents (const juce::String& name) const
         {
             juce::MemoryBlock data;
-            scratch.file (name).loadFileAsData (data);
+            scratch.getChildFile (name).loadFileAsData (data);
             return data;
         }
     };
@@ -69,7 +66,7 @@ TEST_F (ToolRun, RendersTheLastEventPlusTheTail)
         EXPECT_TRUE (juce::String (out.str()).contains ("out.wav"));
 
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (scratch.file ("out.wav").createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (scratch.getChildFile ("out.wav").createInputStream().release(), true));
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ ((int) reader->numChannels, row.channels);
         EXPECT_EQ (reader->sampleRate, row.rate);
@@ -86,7 +83,7 @@ TEST_F (ToolRun, QuietRunPrintsNothing)
     ASSERT_EQ (run ({ "a4.mid", "--out", "out.wav", "--quiet" }), 0);
     EXPECT_TRUE (out.str().empty());
     EXPECT_TRUE (err.str().empty());
-    EXPECT_TRUE (scratch.file ("out.wav").existsAsFile());
+    EXPECT_TRUE (scratch.getChildFile ("out.wav").existsAsFile());
 }
 
 TEST_F (ToolRun, HelpGoesToStandardOutput)
@@ -110,7 +107,7 @@ TEST_F (ToolRun, FailuresReportOneLineAndLeaveTheOutputAlone)
         { "no such folder",     { "a4.mid", "--out", "nowhere/out.wav" },                        ExitCode::unwritableOutput },
     };
 
-    scratch.folder().getChildFile ("folder.wav").createDirectory();
+    scratch.getFolder().getChildFile ("folder.wav").createDirectory();
     const juce::MemoryBlock previous ("the previous render", 19);
 
     for (const auto targetExisted : { false, true })
@@ -118,7 +115,7 @@ TEST_F (ToolRun, FailuresReportOneLineAndLeaveTheOutputAlone)
         for (const auto& row : rows)
         {
             SCOPED_TRACE (juce::String (row.name) + (targetExisted ? ", over an existing file" : ""));
-            scratch.file ("out.wav").deleteFile();
+            scratch.getChildFile ("out.wav").deleteFile();
 
             if (targetExisted)
                 scratch.write ("out.wav", previous);
@@ -228,13 +225,13 @@ TEST_F (ToolRun, MalformedEventsAreSkippedWithAWarningAndTheRestPlays)
 
     ASSERT_EQ (run ({ "tempo.mid", "--out", "out.wav", "--quiet" }), 0);
     const juce::String message (err.str());
-    EXPECT_TRUE (message.startsWith ("velmora-render: warning: MIDI file '" + scratch.file ("tempo.mid").getFullPathName() + "', track 2, byte 42: "))
+    EXPECT_TRUE (message.startsWith ("velmora-render: warning: MIDI file '" + scratch.getChildFile ("tempo.mid").getFullPathName() + "', track 2, byte 42: "))
         << message;
     EXPECT_TRUE (message.contains ("tempo event whose length is 1 instead of 3")) << message;
     EXPECT_EQ (message.indexOfChar ('\n'), message.length() - 1) << message;
 
     juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (scratch.file ("out.wav").createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (scratch.getChildFile ("out.wav").createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 48000 + 96000);
 }
@@ -295,7 +292,7 @@ TEST_F (ToolRun, WhatOutMayWriteOver)
         SpecialFiles::setPermissions (f, permissions);
         return juce::String();
     };
-    const auto needsLinks = [this] { return canMakeLinks (scratch.folder()) ? juce::String() : SpecialFiles::whyLinksMayBeRefused(); };
+    const auto needsLinks = [this] { return canMakeLinks (scratch.getFolder()) ? juce::String() : SpecialFiles::whyLinksMayBeRefused(); };
     const auto needsSpecialFiles = [] { return SpecialFiles::whyNotAvailable(); };
     const auto longName = [] (int length) { return juce::String::repeatedString ("n", length - 4) + ".wav"; };
     std::optional<SpecialFiles::BoundSocket> socket;   // bound while it lives
@@ -321,7 +318,7 @@ TEST_F (ToolRun, WhatOutMayWriteOver)
         { "a file, with a trailing slash",   [&] (auto& c) { return file (c.getChildFile ("old.wav")); },   "c/old.wav/", {}, {} },
         { "the MIDI file being read",        [] (auto&) { return juce::String(); },                       "a4.mid", {}, {} },
         { "the state file being read",       [] (auto&) { return juce::String(); },                       "default.state", { "--state", "default.state" }, {} },
-        { "a second name of the MIDI file",  [this] (auto& c) { return SpecialFiles::makeHardLink (scratch.file ("a4.mid"), c.getChildFile ("same.wav"))
+        { "a second name of the MIDI file",  [this] (auto& c) { return SpecialFiles::makeHardLink (scratch.getChildFile ("a4.mid"), c.getChildFile ("same.wav"))
                                                                     ? juce::String() : juce::String ("no hard links here"); }, "c/same.wav", {}, {} },
         { "a link to the MIDI file",         [&] (auto& c) { return needsLinks().isNotEmpty() ? needsLinks() : link (c.getChildFile ("same.wav"), "../a4.mid") ? "" : "no link"; },
                                              "c/same.wav", {}, {} },
@@ -362,7 +359,7 @@ TEST_F (ToolRun, WhatOutMayWriteOver)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        const auto c = scratch.file ("c");
+        const auto c = scratch.getChildFile ("c");
         socket.reset();
         c.deleteRecursively();
         c.createDirectory();
@@ -378,9 +375,9 @@ TEST_F (ToolRun, WhatOutMayWriteOver)
         for (const auto* extra : row.extra)
             arguments.add (extra);
 
-        const auto before = snapshot (scratch.folder());
+        const auto before = snapshot (scratch.getFolder());
         const auto code = run (arguments);
-        auto after = snapshot (scratch.folder());
+        auto after = snapshot (scratch.getFolder());
 
         if (row.written.isEmpty())
         {
@@ -391,12 +388,12 @@ TEST_F (ToolRun, WhatOutMayWriteOver)
         }
 
         ASSERT_EQ (code, 0) << err.str();
-        const auto written = scratch.file (row.written);
+        const auto written = scratch.getChildFile (row.written);
         juce::MemoryBlock wav;
         ASSERT_TRUE (written.loadFileAsData (wav));
         EXPECT_TRUE (wav.getSize() > 44 && std::memcmp (wav.getData(), "RIFF", 4) == 0);
 
-        const auto key = written.getRelativePathFrom (scratch.folder());
+        const auto key = written.getRelativePathFrom (scratch.getFolder());
 
         if (before.count (key) > 0)
         {

@@ -1,5 +1,7 @@
 #include "RenderFixtures.h"
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
+#include "support/StateBlobs.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tools/render/ProcessorSetup.h"
 #include "tools/render/Renderer.h"
@@ -51,12 +53,7 @@ namespace
 
     juce::MemoryBlock stateWith (float gain, float time)
     {
-        VelmoraAudioProcessor source;
-        setParameter (source, "gain", gain);
-        setParameter (source, "time", time);
-        juce::MemoryBlock blob;
-        source.getStateInformation (blob);
-        return blob;
+        return StateBlobs::withParameters ({ { "gain", gain }, { "time", time } });
     }
 }
 

@@ -20,7 +20,7 @@ namespace
 TEST (WavFileOutput, CommittedFileHoldsTheSamplesAsFloats)
 {
     ScratchFolder scratch;
-    const auto target = scratch.file ("out.wav");
+    const auto target = scratch.getChildFile ("out.wav");
     const auto audio = ramp (2, 1000);
     // Values beyond full scale must survive: the output is not clipped.
     juce::AudioBuffer<float> loud (2, 10);
@@ -64,7 +64,7 @@ TEST (WavFileOutput, AnAbandonedRenderLeavesNoFileAndKeepsAnExistingOne)
         SCOPED_TRACE (targetExisted ? "over an existing file" : "no file before");
         ScratchFolder scratch;
         const juce::MemoryBlock previous ("previous contents", 17);
-        const auto target = scratch.file ("out.wav");
+        const auto target = scratch.getChildFile ("out.wav");
 
         if (targetExisted)
             scratch.write ("out.wav", previous);

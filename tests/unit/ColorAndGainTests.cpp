@@ -1,3 +1,4 @@
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
 #include "engine/CustomColor.h"
 #include "engine/OutputGain.h"

@@ -1,3 +1,4 @@
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
 #include "editor/myLookAndFeelV1.h"
 #include "editor/VelmoraAudioProcessorEditor.h"

@@ -3,6 +3,7 @@
 // sanitizer build runs these too (their suite is in its filter).
 
 #include "support/AllocationRecorder.h"
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
 #include "editor/ComputerKeyboard.h"
 #include "engine/VelmoraAudioProcessor.h"
@@ -30,16 +31,6 @@ namespace
             keyboard.keyStatesChanged (isDown);
         }
     };
-
-    int soundingVoices (VelmoraAudioProcessor& processor)
-    {
-        int count = 0;
-
-        for (int i = 0; i < processor.getSynth().getNumVoices(); ++i)
-            count += processor.getSynth().getVoice (i)->isVoiceActive() ? 1 : 0;
-
-        return count;
-    }
 }
 
 TEST (RealtimeSafety, BlocksWithQueuedKeysAndDeviceMidiAllocateNothing)

@@ -1,26 +1,10 @@
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
+#include "support/ExpectedParameters.h"
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-    struct ParameterRow
-    {
-        const char* id;
-        const char* name;
-        float minimum, maximum, defaultValue;
-    };
-
-    const ParameterRow expectedParameters[] = {
-        { "gain",  "Output Gain", -70.0f, 12.0f, 0.0f },
-        { "time",  "Time",         0.01f,  1.0f, 0.01f },
-        { "color", "Color",        1.0f,  20.0f, 1.0f },
-        { "space", "Space",        0.0f,   1.0f, 0.0f },
-        { "age",   "Age",          0.01f,  1.0f, 0.01f },
-    };
-}
 
 TEST (ParameterSet, FiveParametersInOrderWithTheirRangesAndDefaults)
 {

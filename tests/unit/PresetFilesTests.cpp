@@ -1,7 +1,9 @@
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
+#include "support/ScratchFolder.h"
+#include "support/WriteFailure.h"
 #include "editor/PresetFiles.h"
 #include "engine/VelmoraAudioProcessor.h"
-#include "support/WriteFailure.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +11,6 @@ namespace
 {
     struct PresetFolder : public ::testing::Test
     {
-        void SetUp() override
-        {
-            folder = juce::File::createTempFile ("presets");
-            ASSERT_TRUE (folder.createDirectory());
-        }
-
-        void TearDown() override
-        {
-            folder.deleteRecursively();
-        }
-
         juce::MemoryBlock blobOf (VelmoraAudioProcessor& p)
         {
             juce::MemoryBlock blob;
@@ -27,18 +18,8 @@ namespace
             return blob;
         }
 
-        /** The names of the files in the folder, hidden ones included. */
-        juce::StringArray fileNames() const
-        {
-            juce::StringArray names;
-
-            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-                names.add (file.getFileName());
-
-            return names;
-        }
-
-        juce::File folder;
+        const ScratchFolder scratch;
+        const juce::File folder { scratch.getFolder() };
     };
 }
 
@@ -76,7 +57,7 @@ TEST_F (PresetFolder, SavedFileHoldsExactlyTheStateBlobEvenOverALongerFile)
 
     // No temporary file is left beside it.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (fileNames().size(), 1) << fileNames().joinIntoString (", ");
+    EXPECT_EQ (scratch.names().size(), 1) << scratch.names().joinIntoString (", ");
 }
 
 TEST_F (PresetFolder, FilesThatAreNotStatesChangeNothing)
@@ -131,7 +112,7 @@ TEST_F (PresetFolder, AFailedSaveLeavesTheOldFileIntact)
     }
 
     EXPECT_EQ (file.loadFileAsString(), oldContent);
-    EXPECT_EQ (fileNames().size(), 1) << fileNames().joinIntoString (", ");
+    EXPECT_EQ (scratch.names().size(), 1) << scratch.names().joinIntoString (", ");
 
     // A folder that does not exist fails too, and creates nothing.
     EXPECT_TRUE (PresetFiles::save (processor, folder.getChildFile ("no/such/folder/p.xml")).failed());

@@ -1,5 +1,7 @@
+#include "support/ProcessorAccess.h"
+#include "support/ExpectedParameters.h"
 #include "support/Rendering.h"
-#include "support/StateBlobText.h"
+#include "support/StateBlobs.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,8 @@ namespace
         EXPECT_NEAR (actual.age, v.age, 1e-6f);
     }
 
-    const Values defaults { 0.0f, 0.01f, 1.0f, 0.0f, 0.01f };
+    const Values defaults { expectedParameters[0].defaultValue, expectedParameters[1].defaultValue, expectedParameters[2].defaultValue,
+                            expectedParameters[3].defaultValue, expectedParameters[4].defaultValue };
     const Values moved { -6.5f, 0.3f, 5.5f, 0.25f, 0.4f };
 
     void moveAll (VelmoraAudioProcessor& p, const Values& v)
@@ -127,7 +130,7 @@ TEST (ProcessorState, RootNameMatchesRegardlessOfCaseOnly)
         SCOPED_TRACE (row.root);
         const auto renamed = text.replace ("<APVTS>", juce::String ("<") + row.root + ">")
                                  .replace ("</APVTS>", juce::String ("</") + row.root + ">");
-        const auto blob = blobAround (renamed);
+        const auto blob = StateBlobs::around (renamed);
         VelmoraAudioProcessor target;
         target.setStateInformation (blob.getData(), (int) blob.getSize());
         expectValues (target, row.restores ? moved : defaults);
@@ -148,7 +151,7 @@ TEST (ProcessorState, InvalidBlobsChangeNothing)
         { "length zero", [&] { auto b = good; static_cast<juce::uint32*> (b.getData())[1] = 0; return b; } },
         { "negative length", [&] { auto b = good; static_cast<juce::uint32*> (b.getData())[1] = 0x80000000u; return b; } },
         { "plain xml", [&] { const auto t = textOf (good); return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); } },
-        { "not xml", [] { return blobAround ("this is not xml <<"); } },
+        { "not xml", [] { return StateBlobs::around ("this is not xml <<"); } },
         { "truncated text", [&] { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
     };
 
@@ -169,7 +172,7 @@ TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
     moveAll (target, moved);
 
     // "space" has no value (back to its default), "age" has no child at all (stays at 0.4).
-    const auto blob = blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
+    const auto blob = StateBlobs::around ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
                                   "<PARAM id=\"color\" value=\"7.0\"/><PARAM id=\"gain\" value=\"-1.0\"/>"
                                   "<PARAM id=\"space\"/><PARAM id=\"time\" value=\"0.5\"/></APVTS>");
     target.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -188,7 +191,7 @@ TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
 
     // Also when the parameter already was at its default (the tree then wrote no value back).
     VelmoraAudioProcessor fresh;
-    const auto noColorValue = blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS><PARAM id=\"color\"/></APVTS>");
+    const auto noColorValue = StateBlobs::around ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS><PARAM id=\"color\"/></APVTS>");
     fresh.setStateInformation (noColorValue.getData(), (int) noColorValue.getSize());
     const auto savedFresh = juce::parseXML (textOf (stateOf (fresh)));
     ASSERT_NE (savedFresh, nullptr);
@@ -199,7 +202,7 @@ TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
 TEST (ProcessorState, RestoredValuesAreClampedAndSnapped)
 {
     VelmoraAudioProcessor target;
-    const auto blob = blobAround ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
+    const auto blob = StateBlobs::around ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
                                   "<PARAM id=\"gain\" value=\"99\"/><PARAM id=\"time\" value=\"0.123\"/>"
                                   "<PARAM id=\"unknown\" value=\"3\"/></APVTS>");
     target.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -216,7 +219,7 @@ TEST (ProcessorState, AValueThatIsNotAFiniteNumberCountsAsNoValue)
         VelmoraAudioProcessor target;
         moveAll (target, moved);
 
-        const auto blob = blobAround (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
+        const auto blob = StateBlobs::around (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
                                                     "<PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"")
                                       + text + "\"/><PARAM id=\"gain\" value=\"-3.0\"/><PARAM id=\"space\" value=\"0.75\"/>"
                                                "<PARAM id=\"time\" value=\"0.2\"/></APVTS>");
@@ -262,7 +265,7 @@ TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
         SCOPED_TRACE (row.name);
         VelmoraAudioProcessor target;
         moveAll (target, moved);
-        const auto blob = blobAround (row.text);
+        const auto blob = StateBlobs::around (row.text);
         EXPECT_TRUE (target.restoreState (blob.getData(), blob.getSize()).failed());
         expectValues (target, moved);
     }
@@ -279,7 +282,7 @@ TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
     for (const auto& text : withinLimits)
     {
         VelmoraAudioProcessor target;
-        const auto blob = blobAround (text);
+        const auto blob = StateBlobs::around (text);
         EXPECT_TRUE (target.restoreState (blob.getData(), blob.getSize()).wasOk()) << text.substring (0, 120);
         EXPECT_FLOAT_EQ (parameterValue (target, "gain"), -9.0f) << text.substring (0, 120);
     }

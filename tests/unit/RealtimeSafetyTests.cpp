@@ -1,4 +1,5 @@
 #include "support/AllocationRecorder.h"
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
@@ -34,16 +35,6 @@ namespace
             midi.clear();
         }
 
-        int soundingVoices()
-        {
-            int count = 0;
-
-            for (int i = 0; i < processor.getSynth().getNumVoices(); ++i)
-                count += processor.getSynth().getVoice (i)->isVoiceActive() ? 1 : 0;
-
-            return count;
-        }
-
         VelmoraAudioProcessor processor;
         juce::AudioBuffer<float> block;
         juce::MidiBuffer midi;
@@ -75,7 +66,7 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothingWithEverythingOn)
         GTEST_SKIP() << "the sanitizer's allocator is in charge in this build";
 
     BusyProcessor busy;
-    ASSERT_EQ (busy.soundingVoices(), 8);
+    ASSERT_EQ (soundingVoices (busy.processor), 8);
 
     AllocationRecorder recorder;
 

@@ -1,3 +1,4 @@
+#include "support/ScratchFolder.h"
 #include "support/SpecialFiles.h"
 #include "engine/StateBlob.h"
 #include "engine/StateFile.h"
@@ -8,22 +9,10 @@ namespace
 {
     struct StateFolder : public ::testing::Test
     {
-        void SetUp() override
-        {
-            folder = juce::File::createTempFile ("states");
-            ASSERT_TRUE (folder.createDirectory());
-        }
+        juce::File write (const char* name, const juce::MemoryBlock& data)   { return scratch.write (name, data); }
 
-        void TearDown() override   { folder.deleteRecursively(); }
-
-        juce::File write (const char* name, const juce::MemoryBlock& data)
-        {
-            const auto file = folder.getChildFile (name);
-            EXPECT_TRUE (data.isEmpty() ? file.create().wasOk() : file.replaceWithData (data.getData(), data.getSize()));
-            return file;
-        }
-
-        juce::File folder;
+        const ScratchFolder scratch;
+        const juce::File folder { scratch.getFolder() };
     };
 }
 

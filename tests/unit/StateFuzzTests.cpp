@@ -1,4 +1,6 @@
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
+#include "support/StateBlobs.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +28,6 @@ namespace
             ASSERT_EQ (after, before);
         }
 
-        static juce::MemoryBlock header (juce::uint32 length)
-        {
-            juce::MemoryOutputStream out;
-            out.writeInt (0x21324356);
-            out.writeInt ((int) length);
-            return out.getMemoryBlock();
-        }
-
         VelmoraAudioProcessor processor;
         juce::MemoryBlock before;
         juce::Random random { 12345 };
@@ -51,7 +45,7 @@ TEST_F (StateFuzz, RandomBytes)
 
         // Half of them get the right magic, so the length and the text are exercised too.
         if (i % 2 == 0 && blob.getSize() >= 4)
-            static_cast<juce::uint32*> (blob.getData())[0] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+            std::memcpy (blob.getData(), "VC2!", 4);
 
         expectUnchangedAfter (blob.getData(), (int) blob.getSize());
     }
@@ -94,13 +88,11 @@ TEST_F (StateFuzz, LengthsLargerThanTheBlobOrNegative)
     for (auto length : lengths)
     {
         SCOPED_TRACE (length);
-        auto blob = header (length);
-        blob.append (text.data(), text.size());
+        const auto blob = StateBlobs::around (text.data(), text.size(), length, false);
         expectUnchangedAfter (blob.getData(), (int) blob.getSize());
     }
 
-    auto exact = header ((juce::uint32) text.size());
-    exact.append (text.data(), text.size());
+    const auto exact = StateBlobs::around (text.data(), text.size(), (juce::uint32) text.size(), false);
     processor.setStateInformation (exact.getData(), (int) exact.getSize());
     EXPECT_FLOAT_EQ (parameterValue (processor, "gain"), 5.0f);
 }
@@ -116,9 +108,8 @@ TEST_F (StateFuzz, TextThatIsNotUtf8)
 
     for (auto* text : texts)
     {
-        const auto length = (juce::uint32) std::strlen (text);
-        auto blob = header (length);
-        blob.append (text, length);   // no trailing zero: nothing may read past the end
+        const auto length = std::strlen (text);
+        const auto blob = StateBlobs::around (text, length, (juce::uint32) length, false);   // no trailing zero: nothing may read past the end
         expectUnchangedAfter (blob.getData(), (int) blob.getSize());
     }
 }
@@ -137,13 +128,7 @@ namespace
             text += "</PARAM>";
 
         text += "</APVTS>";
-
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.size());
-        out.write (text.data(), text.size());
-        out.writeByte (0);
-        return out.getMemoryBlock();
+        return StateBlobs::around (text.data(), text.size(), (juce::uint32) text.size(), true);
     }
 }
 

@@ -1,5 +1,6 @@
+#include "support/ProcessorAccess.h"
 #include "support/Rendering.h"
-#include "support/StateBlobText.h"
+#include "support/StateBlobs.h"
 #include "engine/StateBlob.h"
 #include "engine/VelmoraAudioProcessor.h"
 
@@ -62,7 +63,7 @@ TEST (StateRoundTrip, WhatIsAcceptedIsWrittenInAFormThatIsAcceptedAgain)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        const auto input = blobAround (row.text);
+        const auto input = StateBlobs::around (row.text);
 
         VelmoraAudioProcessor first;
         const auto accepted = first.restoreState (input.getData(), input.getSize());
@@ -90,7 +91,7 @@ TEST (StateRoundTrip, AStateThatWouldBeWrittenTooLargeIsRefusedWhole)
     // Within the size limit as read, but its characters are written back as references, three
     // times as long: stored at quit, it would be refused at the next start.
     const auto characters = (int) StateBlob::maximumSize / 4;
-    const auto input = blobAround (header + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), characters)
+    const auto input = StateBlobs::around (header + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), characters)
                                    + "\"><PARAM id=\"gain\" value=\"-6\"/></APVTS>");
     ASSERT_LE (input.getSize(), StateBlob::maximumSize);
 

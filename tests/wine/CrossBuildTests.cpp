@@ -3,6 +3,7 @@
 
 #include "StoredState.h"
 #include "WinePrefix.h"
+#include "support/ScratchFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -13,19 +14,6 @@
 namespace
 {
     constexpr int runTimeoutMs = 240000;
-
-    /** A scratch folder for one test, deleted with everything in it. */
-    struct ScratchFolder
-    {
-        ScratchFolder() : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-cross-" + juce::String (juce::Random::getSystemRandom().nextInt64()), "", false))
-        {
-            folder.createDirectory();
-        }
-
-        ~ScratchFolder()   { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
 
     ToolResult runLinux (const juce::String& program, const juce::StringArray& arguments, const juce::File& scratch)
     {
@@ -51,7 +39,7 @@ namespace
     void expectValues (const juce::MemoryBlock& blob, const std::map<juce::String, double>& expected)
     {
         juce::String error;
-        const auto parameters = StoredState::decode (blob, error);
+        const auto parameters = StateBlobs::decode (blob, error);
         ASSERT_TRUE (parameters.has_value()) << error;
         ASSERT_EQ (parameters->size(), expected.size());
 
@@ -102,9 +90,9 @@ TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
     auto& prefix = WinePrefix::get();
     ASSERT_TRUE (prefix.isReady()) << prefix.getError();
     const ScratchFolder scratch;
-    const auto input = GetParam().withNotes ? juce::File (VELMORA_DEMO_PHRASE) : scratch.folder.getChildFile ("no-notes.mid");
-    const auto linuxWav = scratch.folder.getChildFile ("linux.wav");
-    const auto windowsWav = scratch.folder.getChildFile ("windows.wav");
+    const auto input = GetParam().withNotes ? juce::File (VELMORA_DEMO_PHRASE) : scratch.getChildFile ("no-notes.mid");
+    const auto linuxWav = scratch.getChildFile ("linux.wav");
+    const auto windowsWav = scratch.getChildFile ("windows.wav");
 
     if (! GetParam().withNotes)
         writeFileWithoutNotes (input);
@@ -114,7 +102,7 @@ TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
 
     auto linuxArguments = common;
     linuxArguments.addArray ({ "--out", linuxWav.getFullPathName(), input.getFullPathName() });
-    const auto linuxRun = runLinux (VELMORA_LINUX_RENDERER, linuxArguments, scratch.folder);
+    const auto linuxRun = runLinux (VELMORA_LINUX_RENDERER, linuxArguments, scratch.getFolder());
     ASSERT_TRUE (linuxRun.succeeded()) << linuxRun.output;
 
     auto windowsArguments = common;
@@ -188,15 +176,15 @@ TEST (CrossBuildStateTest, EachBuildsVst3RestoresTheStateTheOtherSaved)
     const juce::File linuxBundle (VELMORA_LINUX_VST3);
     const juce::File windowsBundle (VELMORA_WINDOWS_VST3);
 
-    const auto fromLinux = scratch.folder.getChildFile ("from-linux.bin");
-    const auto linuxThroughWindows = scratch.folder.getChildFile ("linux-through-windows.bin");
-    const auto fromWindows = scratch.folder.getChildFile ("from-windows.bin");
-    const auto windowsThroughLinux = scratch.folder.getChildFile ("windows-through-linux.bin");
+    const auto fromLinux = scratch.getChildFile ("from-linux.bin");
+    const auto linuxThroughWindows = scratch.getChildFile ("linux-through-windows.bin");
+    const auto fromWindows = scratch.getChildFile ("from-windows.bin");
+    const auto windowsThroughLinux = scratch.getChildFile ("windows-through-linux.bin");
 
     // Linux saves, Windows restores and saves again: the same bytes.
     auto run = runLinux (VELMORA_LINUX_STATE_TOOL, { linuxBundle.getFullPathName(), "--set", "gain=-7.5", "--set", "time=0.33",
                                                     "--set", "color=3.25", "--set", "space=0.4", "--set", "age=0.62",
-                                                    "--save", fromLinux.getFullPathName() }, scratch.folder);
+                                                    "--save", fromLinux.getFullPathName() }, scratch.getFolder());
     ASSERT_TRUE (run.succeeded()) << run.output;
     run = prefix.run (VELMORA_WINDOWS_STATE_TOOL, { WinePrefix::windowsPath (windowsBundle), "--load", WinePrefix::windowsPath (fromLinux),
                                                    "--save", WinePrefix::windowsPath (linuxThroughWindows) }, runTimeoutMs);
@@ -212,7 +200,7 @@ TEST (CrossBuildStateTest, EachBuildsVst3RestoresTheStateTheOtherSaved)
                                                    "--save", WinePrefix::windowsPath (fromWindows) }, runTimeoutMs);
     ASSERT_TRUE (run.succeeded()) << run.output;
     run = runLinux (VELMORA_LINUX_STATE_TOOL, { linuxBundle.getFullPathName(), "--load", fromWindows.getFullPathName(),
-                                               "--save", windowsThroughLinux.getFullPathName() }, scratch.folder);
+                                               "--save", windowsThroughLinux.getFullPathName() }, scratch.getFolder());
     ASSERT_TRUE (run.succeeded()) << run.output;
 
     EXPECT_EQ (contentsOf (windowsThroughLinux), contentsOf (fromWindows))

@@ -30,7 +30,6 @@ WinePrefix& WinePrefix::get()
 }
 
 WinePrefix::WinePrefix()
-    : workFolder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-wine-", "", false))
 {
     folder = workFolder.getChildFile ("prefix");
     const auto scratch = workFolder.getChildFile ("setup.log");
@@ -62,7 +61,6 @@ WinePrefix::~WinePrefix()
 {
     runTool ({ "wineserver", "-k" }, environment(), workFolder.getChildFile ("stop.log"), 30000);
     display.reset();
-    workFolder.deleteRecursively();
 }
 
 juce::StringPairArray WinePrefix::environment() const

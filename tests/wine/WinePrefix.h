@@ -2,6 +2,7 @@
 
 #include "SpawnedProcess.h"
 #include "VirtualDisplay.h"
+#include "support/ScratchFolder.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>
@@ -50,7 +51,9 @@ public:
 private:
     WinePrefix();
 
-    juce::File folder, workFolder;
+    const ScratchFolder scratch { "velmora-wine-" };
+    const juce::File workFolder { scratch.getFolder() };
+    juce::File folder;
     std::unique_ptr<VirtualDisplay> display;
     juce::String error;
 };

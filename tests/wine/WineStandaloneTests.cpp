@@ -8,6 +8,7 @@
 #include "StoredState.h"
 #include "VirtualDisplay.h"
 #include "WinePrefix.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <iostream>
@@ -15,8 +16,8 @@
 namespace
 {
     using namespace EditorWindow;
-    using StoredState::Parameter;
-    using StoredState::defaultParameters;
+    using StateBlobs::Parameter;
+    const std::vector<Parameter> defaultParameters = StateBlobs::storedDefaults();
     using StoredState::valueTolerance;
 
     const juce::File applicationBinary (VELMORA_WINDOWS_STANDALONE);
@@ -66,15 +67,13 @@ protected:
         // Each test starts without stored settings, as on a first start.
         settingsFolder().deleteRecursively();
 
-        workFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("velmora-wine-e2e-", "", false);
-        ASSERT_TRUE (workFolder.createDirectory());
+        ASSERT_TRUE (workFolder.isDirectory());
         ASSERT_TRUE (display().movePointer ({ 0, 0 }));
     }
 
     void TearDown() override
     {
         application.reset();
-        workFolder.deleteRecursively();
     }
 
     juce::File settingsFolder() const   { return prefix.userApplicationData().getChildFile ("Velmora"); }
@@ -194,7 +193,8 @@ protected:
     VirtualDisplay& display()   { return prefix.getDisplay(); }
 
     WinePrefix& prefix = WinePrefix::get();
-    juce::File workFolder;
+    const ScratchFolder scratch { "velmora-wine-e2e-" };
+    const juce::File workFolder { scratch.getFolder() };
     std::unique_ptr<SpawnedProcess> application;
     juce::String windowId;
     Layout layout;
@@ -235,7 +235,7 @@ TEST_F (WineStandaloneTest, ADraggedKnobIsStoredAndComesBackAtTheNextStart)
         if (parameter.id == "color")
             EXPECT_GT (parameter.value, 1.0 + valueTolerance) << "dragging the COLOR knob up did not raise color";
         else
-            EXPECT_NEAR (parameter.value, StoredState::find (defaultParameters, parameter.id)->value, valueTolerance)
+            EXPECT_NEAR (parameter.value, StateBlobs::find (defaultParameters, parameter.id)->value, valueTolerance)
                 << parameter.id << " moved";
     }
 
@@ -276,7 +276,7 @@ TEST_F (WineStandaloneTest, ThePresetDialogStartsInThePublicDocumentsFolder)
     juce::MemoryBlock saved;
     ASSERT_TRUE (preset.loadFileAsData (saved));
     juce::String error;
-    const auto parameters = StoredState::decode (saved, error);
+    const auto parameters = StateBlobs::decode (saved, error);
     ASSERT_TRUE (parameters.has_value()) << "the preset is not the state: " << error;
     EXPECT_EQ (parameters->size(), defaultParameters.size());
 }
