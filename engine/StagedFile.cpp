@@ -1,4 +1,5 @@
 #include "StagedFile.h"
+#include "FileKind.h"
 
 /** The temporary file's stream, and how long the file must be for everything written to be in it. */
 struct StagedFile::Sink
@@ -58,7 +59,7 @@ std::unique_ptr<juce::OutputStream> StagedFile::open (juce::String& whyNot)
     if (! followLinks (target, destination, whyNot))
         return {};
 
-    if (const auto kind = kindOfNonFile (destination); kind.isNotEmpty())
+    if (const auto kind = FileKind::describeNonRegular (destination); kind.isNotEmpty())
     {
         whyNot = "it is " + kind + ", not a regular file, and only a regular file is written over";
         return {};

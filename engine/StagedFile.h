@@ -46,7 +46,6 @@ private:
 
     // The platform's part.
     static bool followLinks (const juce::File& target, juce::File& destination, juce::String& whyNot);
-    static juce::String kindOfNonFile (const juce::File& file);
     static bool isWriteProtected (const juce::File& file);
     static bool isSameFile (const juce::File& a, const juce::File& b);
     static bool replaceKeepingPermissions (const juce::File& target, const juce::File& finished);

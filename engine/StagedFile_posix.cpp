@@ -56,28 +56,6 @@ bool StagedFile::followLinks (const juce::File& file, juce::File& result, juce::
     return false;
 }
 
-juce::String StagedFile::kindOfNonFile (const juce::File& file)
-{
-    struct stat info {};
-
-    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
-        return {};
-
-    if (S_ISDIR (info.st_mode))
-        return "a folder";
-
-    if (S_ISCHR (info.st_mode) || S_ISBLK (info.st_mode))
-        return "a device";
-
-    if (S_ISFIFO (info.st_mode))
-        return "a pipe";
-
-    if (S_ISSOCK (info.st_mode))
-        return "a socket";
-
-    return "not a regular file";
-}
-
 bool StagedFile::isWriteProtected (const juce::File& file)
 {
     // A file that grants nobody write permission is protected from root as well, who may write

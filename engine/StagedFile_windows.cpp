@@ -42,12 +42,6 @@ bool StagedFile::followLinks (const juce::File& file, juce::File& result, juce::
     return true;
 }
 
-juce::String StagedFile::kindOfNonFile (const juce::File& file)
-{
-    // Devices, pipes and sockets have no place among the files of a folder there.
-    return file.isDirectory() ? "a folder" : juce::String();
-}
-
 bool StagedFile::isWriteProtected (const juce::File& file)
 {
     const auto attributes = attributesOf (file);

@@ -1,6 +1,6 @@
 #include "StateFile.h"
 #include "FileKind.h"
-#include "FileReplacement.h"
+#include "StagedFile.h"
 #include "StateBlob.h"
 
 namespace StateFile
@@ -44,40 +44,14 @@ namespace StateFile
 
     bool write (const juce::File& file, const juce::MemoryBlock& blob, juce::String& whyNot)
     {
-        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+        StagedFile staged (file);
+        auto stream = staged.open (whyNot);
 
-        {
-            juce::FileOutputStream stream (temporary.getFile());
-
-            if (! stream.openedOk())
-            {
-                whyNot = stream.getStatus().getErrorMessage();
-                return false;
-            }
-
-            stream.write (blob.getData(), blob.getSize());
-            stream.flush();
-
-            if (stream.getStatus().failed())
-            {
-                whyNot = stream.getStatus().getErrorMessage();
-                return false;
-            }
-        }
-
-        // A short write (a full disk, a file size limit) is not always reported as an error.
-        if (temporary.getFile().getSize() != (juce::int64) blob.getSize())
-        {
-            whyNot = "the file could not be written completely (is the disk full?)";
+        if (stream == nullptr)
             return false;
-        }
 
-        if (! FileReplacement::replace (file, temporary.getFile()))
-        {
-            whyNot = "cannot move the finished file into place";
-            return false;
-        }
-
-        return true;
+        stream->write (blob.getData(), blob.getSize());
+        stream.reset();
+        return staged.commit (whyNot);
     }
 }

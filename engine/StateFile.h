@@ -10,8 +10,8 @@
 
     A file is read only if it is a regular file no larger than any state can be, so that no file
     can fill the memory or hang the reader. It is written to a temporary file beside it first,
-    checked, and only then moved over the old one, so a failed write leaves any existing file as
-    it was.
+    checked, and only then moved over the old one (StagedFile), so a failed write leaves any
+    existing file as it was.
 */
 namespace StateFile
 {
@@ -27,7 +27,8 @@ namespace StateFile
     /** The whole content of `file`, or nothing with `refusal` saying why. */
     std::optional<juce::MemoryBlock> read (const juce::File& file, Refusal& refusal);
 
-    /** Writes `blob` as the whole content of `file`, through a temporary file beside it. False,
+    /** Writes `blob` as the whole content of `file` (see StagedFile: a link is followed, only a
+        regular file that is not write-protected is replaced, and it keeps its permissions). False,
         with the reason in `whyNot`, when the file could not be written; the old file is then
         untouched and no temporary file is left. */
     bool write (const juce::File& file, const juce::MemoryBlock& blob, juce::String& whyNot);
