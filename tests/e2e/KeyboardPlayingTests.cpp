@@ -4,27 +4,18 @@
 // and a recording client on the same JACK server that hears what the application plays.
 
 #include "JackAudio.h"
-#include "SpawnedProcess.h"
-#include "StoredState.h"
-#include "VirtualDisplay.h"
+#include "StandaloneAppTest.h"
 #include "support/Rendering.h"
-#include "support/ScratchFolder.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
-#include <csignal>
 #include <cmath>
-#include <iostream>
 
 namespace
 {
-    const juce::File applicationBinary (VELMORA_STANDALONE_PATH);
     const juce::File applicationIcon (VELMORA_WINDOW_ICON);
 
     // Generous limits: they only keep a broken run from hanging.
-    constexpr int windowTimeoutMs = 60000;
     constexpr int portTimeoutMs = 30000;
-    constexpr int quitTimeoutMs = 30000;
     constexpr double maximumRecordingSeconds = 120.0;
 
     // The voice at the default Time: -12 dB, a 5 ms attack and 30 ms decay to a sustain of 0.02,
@@ -80,29 +71,24 @@ namespace
 }
 
 /**
-    One virtual X server, one JACK server and one fresh home folder per test, whose settings file
-    chooses JACK as the audio device; the application started on them, a recorder connected to
-    its outputs, and its window given the keyboard focus.
+    The standalone's test setting (a virtual X server and a fresh home folder) with one JACK server
+    per test, which the settings file chooses as the audio device; the application started on
+    them, a recorder connected to its outputs, and its window given the keyboard focus.
 */
-class KeyboardPlayingTest : public ::testing::Test
+class KeyboardPlayingTest : public StandaloneAppTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (applicationBinary.existsAsFile()) << "no application at " << applicationBinary.getFullPathName();
-
-        ASSERT_TRUE (workFolder.isDirectory());
-        home = workFolder.getChildFile ("home");
-        ASSERT_TRUE (home.createDirectory());
-
-        display = std::make_unique<VirtualDisplay> (workFolder);
-        ASSERT_TRUE (display->isReady()) << display->getError();
+        ASSERT_NO_FATAL_FAILURE (StandaloneAppTest::SetUp());
 
         jack = std::make_unique<JackServer> (workFolder);
         ASSERT_TRUE (jack->isReady()) << jack->getError();
 
         ASSERT_TRUE (chooseJackInSettings());
-        ASSERT_NO_FATAL_FAILURE (startApplication());
+        auto options = applicationOptions();
+        options.environment.set ("JACK_DEFAULT_SERVER", jack->getName());
+        ASSERT_NO_FATAL_FAILURE (startApplication (options));
 
         recorder = std::make_unique<JackRecorder> (jack->getName(), maximumRecordingSeconds);
         ASSERT_TRUE (recorder->isReady()) << recorder->getError();
@@ -123,10 +109,9 @@ protected:
             EXPECT_TRUE (application->waitForExit (quitTimeoutMs).has_value());
         }
 
-        application.reset();
         recorder.reset();
+        StandaloneAppTest::TearDown();
         jack.reset();
-        display.reset();
     }
 
     /** The settings that the device dialog would store for JACK's system ports. */
@@ -142,25 +127,6 @@ protected:
         juce::PropertiesFile settings (StoredState::settingsFileIn (home), options);
         settings.setValue ("audioSetup", &setup);
         return StoredState::settingsFileIn (home).getParentDirectory().createDirectory() && settings.save();
-    }
-
-    void startApplication()
-    {
-        SpawnedProcess::Options options;
-        options.arguments = { applicationBinary.getFullPathName() };
-        options.environment.set ("HOME", home.getFullPathName());
-        options.environment.set ("DISPLAY", display->getName());
-        options.environment.set ("JACK_DEFAULT_SERVER", jack->getName());
-        options.environment.set ("JACK_NO_START_SERVER", "1");
-        options.outputFile = workFolder.getNonexistentChildFile ("application", ".log", false);
-
-        application = std::make_unique<SpawnedProcess> (options);
-        ASSERT_TRUE (application->isStarted()) << application->getError();
-
-        const auto id = display->waitForWindow ("Velmora", windowTimeoutMs, [this] { return application->isRunning(); });
-        ASSERT_TRUE (id.has_value()) << "no window titled \"Velmora\" appeared. The application's output:\n"
-                                     << application->readOutput();
-        windowId = *id;
     }
 
     /** Gives a window the keyboard focus, as a click on it would under a window manager. */
@@ -220,14 +186,8 @@ protected:
         return frequencyBetween (onsetAfter (pressed, held) + frames (steadyAfterOnsetSeconds), held);
     }
 
-    const ScratchFolder scratch { "velmora-keys-" };
-    const juce::File workFolder { scratch.getFolder() };
-    juce::File home;
-    std::unique_ptr<VirtualDisplay> display;
     std::unique_ptr<JackServer> jack;
-    std::unique_ptr<SpawnedProcess> application;
     std::unique_ptr<JackRecorder> recorder;
-    juce::String windowId;
 };
 
 TEST_F (KeyboardPlayingTest, TheAFourKeyPlays440HzWhileHeldWithoutRepeatingAndStopsOnRelease)
