@@ -15,12 +15,17 @@
 --               them, exports, and saves
 --   reload      prints what the host shows of the saved session, restarts the plug-in's audio and
 --               exports the note again
+--   presets     ardour7-lua velmora_session.lua presets FORMAT SESSION EXPORTS LOAD NAME...:
+--               prints which of the named presets the host offers for the plug-in; for the LV2
+--               loads the preset LOAD, restarts the plug-in's audio and exports the note. (Loading
+--               a VST3 preset waits for ever in a host without its window: the host answers the
+--               plug-in's report of new values on a thread that a headless Ardour does not run.)
 --
 -- Space's reverb takes its settings when the audio restarts, so the steps that hold sounds
 -- against each other restart the plug-in's audio (deactivate, activate) before they export.
 --
--- Output lines: "CONTROL <id> <value> <lower> <upper>", "EXPORTED <name>" and, when the step's
--- work is done and saved, "DONE".
+-- Output lines: "CONTROL <id> <value> <lower> <upper>", "PRESET <name> <offered: true or false>",
+-- "EXPORTED <name>" and, when the step's work is done and saved, "DONE".
 
 local phase, format, session_folder, export_folder = arg[1], arg[2], arg[3], arg[4]
 local rate = 48000
@@ -192,6 +197,19 @@ elseif phase == "reload" then
 	show (controls)
 	restart_audio (synth)
 	export ("reloaded", 2.5)
+elseif phase == "presets" then
+	local _, synth = load ()
+	local plugin = synth:to_insert ():plugin (0)
+	for i = 6, #arg do
+		local preset = plugin:preset_by_label (arg[i])
+		print (string.format ("PRESET %s %s", arg[i], tostring (preset ~= nil and preset.valid)))
+	end
+	if format == "LV2" then
+		local preset = plugin:preset_by_label (arg[5])
+		if not preset or not plugin:load_preset (preset) then fail ("cannot load the preset " .. arg[5]) end
+		restart_audio (synth)
+		export ("preset", 2.5)
+	end
 else
 	fail ("unknown step " .. tostring (phase))
 end
