@@ -60,8 +60,8 @@ namespace
         juce::AudioProcessor* processor = nullptr;
     };
 
-    // Instantiation, activation, restore and clean-up are never called on the audio thread, nor
-    // while the instance runs.
+    // Instantiation, activation, restore and clean-up are never called on the audio thread; an
+    // activation, by the LV2 rules, never while the instance runs, so it may prepare it.
     std::mutex instancesLock;
     std::map<LV2_Handle, Instance> instances;
 
@@ -74,7 +74,7 @@ namespace
 
     LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
     {
-        const auto* madeBefore = processorLastMadeOnThisThread();
+        const auto madeBefore = processorsMadeOnThisThread().count;
         const auto handle = framework().instantiate (&framework(), sampleRate, bundlePath, features);
 
         if (handle == nullptr)
@@ -83,8 +83,8 @@ namespace
         // The framework makes the instance's processor on this thread, in the call above.
         Instance instance;
 
-        if (auto* made = processorLastMadeOnThisThread(); made != madeBefore)
-            instance.processor = made;
+        if (const auto made = processorsMadeOnThisThread(); made.count == madeBefore + 1)
+            instance.processor = made.last;
 
         // The framework refuses to start without the map, so it is there.
         const LV2_URID_Map* map = nullptr;

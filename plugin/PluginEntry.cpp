@@ -3,18 +3,18 @@
 
 namespace
 {
-    thread_local juce::AudioProcessor* lastMade = nullptr;
+    thread_local ProcessorsMade made;
 }
 
-juce::AudioProcessor* processorLastMadeOnThisThread() noexcept
+ProcessorsMade processorsMadeOnThisThread() noexcept
 {
-    return lastMade;
+    return made;
 }
 
 // The framework's wrappers (standalone, LV2, VST3) create the processor through this.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto* processor = new VelmoraAudioProcessor();
-    lastMade = processor;
+    made = { made.count + 1, processor };
     return processor;
 }
