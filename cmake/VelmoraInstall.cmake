@@ -55,6 +55,23 @@ if(TARGET Velmora_VST3)
     velmora_strip_installed(Velmora_VST3 ${VELMORA_VST3_INSTALL_DIR}/Velmora.vst3/Contents/${vst3_architecture})
 endif()
 
+# The factory sounds that the build writes (tools/sounds): the preset files, which the editor's
+# "load" opens, in share/velmora/presets; the VST3 presets where VST3 hosts look for the presets
+# of the plug-in of this company and name: on Linux the shared folder
+# /usr/share/vst3/presets/Velmora/Velmora, and in the Windows .zip a "VST3 Presets" folder to copy
+# into Documents. The LV2 presets are in the LV2 bundle.
+install(DIRECTORY ${VELMORA_FACTORY_SOUNDS_DIR}/presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/presets)
+
+if(TARGET Velmora_VST3)
+    if(WIN32)
+        set(vst3_presets_destination "VST3 Presets/Velmora/Velmora")
+    else()
+        set(vst3_presets_destination ${CMAKE_INSTALL_DATADIR}/vst3/presets/Velmora/Velmora)
+    endif()
+
+    install(DIRECTORY ${VELMORA_FACTORY_SOUNDS_DIR}/vst3/ DESTINATION ${vst3_presets_destination})
+endif()
+
 # A Linux desktop: the menu entry and the application icon in the hicolor theme, drawn by
 # tools/icon at the usual sizes and as vectors.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET Velmora_Standalone)

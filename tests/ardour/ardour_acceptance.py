@@ -10,12 +10,17 @@ audio backend, with a HOME of its own that holds only the plug-in under test.
      and with a -20 dB step in the host's gain automation; then it sets values to keep, exports
      them and saves.
   3. A new Ardour loads the saved session and exports the note again.
+  4. A new Ardour loads it again and looks for the factory sounds among the plug-in's presets
+     (the VST3's preset files are put in ~/.vst3/presets/Velmora/Velmora, the folder of a
+     user's VST3 presets); for the LV2 it loads one and exports the note.
 
 Checked: the host's controls for the five parameters (their ranges; their values where the host
 shows a plug-in's values, the VST3's), A4 at 440 Hz peaking at -12 dBFS, -18 dBFS at -6 dB, the
-automation step, and the reloaded session sounding as it did when saved.
+automation step, the reloaded session sounding as it did when saved, every factory sound among
+the presets, and the LV2 preset sounding as velmora-render plays its preset file.
 
-Usage: ardour_acceptance.py FORMAT --bundle DIR --work-dir DIR     (FORMAT: LV2 or VST3)
+Usage: ardour_acceptance.py FORMAT --bundle DIR --sounds DIR --renderer PATH --work-dir DIR
+       (FORMAT: LV2 or VST3; --sounds: the factory sounds that the build wrote)
 """
 
 import argparse
@@ -31,6 +36,9 @@ from pathlib import Path
 import numpy as np
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "support"))
+from sound_files import read_wav as read_any_wav, write_notes   # noqa: E402
+
 RATE = 48000
 NOTE_ON, NOTE_OFF = 0.5, 1.5   # seconds, as velmora_session.lua plays A4
 
@@ -44,6 +52,10 @@ PARAMETERS = {
 }
 SAVED = {"gain": -9.0, "time": 0.25, "color": 3.0, "space": 0.3, "age": 0.01}
 
+# The factory sound that the LV2 step loads: one with an echo and a reverb and no noise, so that
+# Ardour's export and the renderer's can be held against each other piece by piece.
+LOADED_SOUND = "Glass Bells"
+
 
 class CheckFailed(Exception):
     pass
@@ -54,7 +66,7 @@ def check(condition, message):
         raise CheckFailed(message)
 
 
-def prepare_home(home, plugin_format, bundle):
+def prepare_home(home, plugin_format, bundle, sounds):
     shutil.rmtree(home, ignore_errors=True)
     config = home / ".config/ardour7"
     (config / "scripts").mkdir(parents=True)
@@ -69,6 +81,7 @@ def prepare_home(home, plugin_format, bundle):
     if plugin_format == "VST3":
         run_ardour([ "/usr/lib/ardour7/ardour-vst3-scanner", str(plugins / bundle.name)], home,
                    dict(LD_LIBRARY_PATH="/usr/lib/ardour7"))
+        shutil.copytree(sounds / "vst3", plugins / "presets/Velmora/Velmora")
 
 
 def run_ardour(arguments, home, extra_environment=None):
@@ -89,9 +102,10 @@ STEP_ATTEMPTS = 4
 crashes = 0
 
 
-def run_step(step, plugin_format, home, session, exports):
+def run_step(step, plugin_format, home, session, exports, extra_arguments=()):
     global crashes
-    arguments = ["ardour7-lua", str(HERE / "velmora_session.lua"), step, plugin_format, str(session), str(exports)]
+    arguments = ["ardour7-lua", str(HERE / "velmora_session.lua"), step, plugin_format, str(session), str(exports),
+                 *extra_arguments]
 
     for attempt in range(STEP_ATTEMPTS):
         if step == "create":
@@ -189,19 +203,49 @@ def check_sound(exports):
     return {"pitch": frequency, "peak": level, "-6 dB": quieter, "step": before - after}
 
 
+def largest_piece_difference(first, second):
+    """The largest difference in level (RMS, dB) between two sounds over any 50 ms piece that is
+    audible (above -70 dBFS) in the first."""
+    check(len(first) == len(second), "the sounds differ in length")
+    piece = RATE // 20
+    largest = 0.0
+    for start in range(0, len(first) - piece + 1, piece):
+        a, b = first[start:start + piece], second[start:start + piece]
+        if rms_db(a) > -70.0:
+            largest = max(largest, abs(rms_db(a) - rms_db(b)))
+    return largest
+
+
 def check_same_sound(saved_path, reloaded_path):
     """The same note, with the same values: each 50 ms piece of the reloaded export within 0.3 dB
     of the saved one (the Age noise is not repeatable, so the samples differ slightly)."""
-    saved, reloaded = read_wav(saved_path), read_wav(reloaded_path)
-    check(len(saved) == len(reloaded), "the exports differ in length")
-    piece = RATE // 20
-    largest = 0.0
-    for start in range(0, len(saved) - piece + 1, piece):
-        a, b = saved[start:start + piece], reloaded[start:start + piece]
-        if rms_db(a) > -70.0:
-            largest = max(largest, abs(rms_db(a) - rms_db(b)))
+    saved = read_wav(saved_path)
+    largest = largest_piece_difference(saved, read_wav(reloaded_path))
     check(largest < 0.3, f"the reloaded session sounds different: a piece differs by {largest:.2f} dB")
     check(peak_db(saved) > -40.0, "the saved session's export is silent")
+    return largest
+
+
+def check_presets(output, names):
+    offered = dict(re.findall(r"^PRESET (.+) (true|false)$", output, re.M))
+    missing = [name for name in names if offered.get(name) != "true"]
+    check(not missing, f"the host does not offer the presets {missing}:\n{output}")
+
+
+def check_preset_sound(exports, work, renderer, preset_file):
+    """The LV2 preset loaded in Ardour plays A4 as velmora-render plays the preset file: each
+    audible 50 ms piece within 0.3 dB (Ardour's export is 16-bit; the sound has no noise)."""
+    midi, rendered = work / "a4.mid", work / "preset-rendered.wav"
+    write_notes(midi, [(69, NOTE_ON, NOTE_OFF)])
+    run_ardour([str(renderer), "--quiet", "--state", str(preset_file), "--tail", "1.0", "--out", str(rendered), str(midi)], work)
+
+    exported = read_wav(exports / "preset.wav")
+    rate, expected = read_any_wav(rendered)
+    check(rate == RATE, f"the renderer wrote {rate} Hz")
+    largest = largest_piece_difference(expected[:, 0], exported)
+    check(largest < 0.3, f"{preset_file.stem} loaded in Ardour sounds different from its preset file: "
+                         f"a piece differs by {largest:.2f} dB")
+    check(peak_db(exported) > -40.0, f"{preset_file.stem} loaded in Ardour is silent")
     return largest
 
 
@@ -209,15 +253,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("format", choices=["LV2", "VST3"])
     parser.add_argument("--bundle", required=True, type=Path)
+    parser.add_argument("--sounds", required=True, type=Path)
+    parser.add_argument("--renderer", required=True, type=Path)
     parser.add_argument("--work-dir", required=True, type=Path)
     arguments = parser.parse_args()
 
     work = arguments.work_dir.resolve() / arguments.format
     home, session, exports = work / "home", work / "session", work / "exports"
     plugin_format = arguments.format
+    sounds = arguments.sounds.resolve()
+    names = sorted(p.stem for p in (sounds / "presets").glob("*.xml"))
 
     try:
-        prepare_home(home, plugin_format, arguments.bundle.resolve())
+        check(LOADED_SOUND in names, f"no factory sound {LOADED_SOUND} in {sounds}")
+        prepare_home(home, plugin_format, arguments.bundle.resolve(), sounds)
         shutil.rmtree(session, ignore_errors=True)
         shutil.rmtree(exports, ignore_errors=True)
         exports.mkdir(parents=True)
@@ -247,6 +296,14 @@ def main():
             check_values(reloaded, SAVED, "after the reload")
 
         difference = check_same_sound(exports / "saved.wav", exports / "reloaded.wav")
+
+        _, output = run_step("presets", plugin_format, home, session, exports, [LOADED_SOUND, *names])
+        check_presets(output, names)
+        preset_difference = None
+
+        if plugin_format == "LV2":
+            preset_difference = check_preset_sound(exports, work, arguments.renderer.resolve(),
+                                                   sounds / "presets" / f"{LOADED_SOUND}.xml")
     except (CheckFailed, subprocess.TimeoutExpired) as failure:
         print(f"ardour_acceptance {plugin_format}: {failure}", file=sys.stderr)
         return 1
@@ -256,6 +313,9 @@ def main():
           f"reloaded session within {difference:.2f} dB of the saved one")
     print("host's values after loading: " + ", ".join(f"{k} {v:g}" for k, v in loaded.items()))
     print("host's values after the reload: " + ", ".join(f"{k} {v:g}" for k, v in reloaded.items()))
+    print(f"the host offers the {len(names)} factory sounds as presets"
+          + (f"; {LOADED_SOUND} loaded plays within {preset_difference:.2f} dB of its preset file"
+             if preset_difference is not None else ""))
     print(f"Ardour crashed {crashes} times in this run (a host bug, see run_step)")
     return 0
 

@@ -11,11 +11,21 @@
 --   gain        sets the gain to -6 dB through the host and exports the note
 --   automation  holds the note (time 0.25) and steps the gain automation from 0 dB to -20 dB at
 --               1.0 s, and exports it
---   keep        sets the values to keep through the host, prints them, exports, and saves
---   reload      prints what the host shows of the saved session and exports the note again
+--   keep        sets the values to keep through the host, restarts the plug-in's audio, prints
+--               them, exports, and saves
+--   reload      prints what the host shows of the saved session, restarts the plug-in's audio and
+--               exports the note again
+--   presets     ardour7-lua velmora_session.lua presets FORMAT SESSION EXPORTS LOAD NAME...:
+--               prints which of the named presets the host offers for the plug-in; for the LV2
+--               loads the preset LOAD, restarts the plug-in's audio and exports the note. (Loading
+--               a VST3 preset waits for ever in a host without its window: the host answers the
+--               plug-in's report of new values on a thread that a headless Ardour does not run.)
 --
--- Output lines: "CONTROL <id> <value> <lower> <upper>", "EXPORTED <name>" and, when the step's
--- work is done and saved, "DONE".
+-- Space's reverb takes its settings when the audio restarts, so the steps that hold sounds
+-- against each other restart the plug-in's audio (deactivate, activate) before they export.
+--
+-- Output lines: "CONTROL <id> <value> <lower> <upper>", "PRESET <name> <offered: true or false>",
+-- "EXPORTED <name>" and, when the step's work is done and saved, "DONE".
 
 local phase, format, session_folder, export_folder = arg[1], arg[2], arg[3], arg[4]
 local rate = 48000
@@ -41,6 +51,14 @@ end
 -- Lets the engine run some cycles, in which the plug-in's messages reach the host.
 local function let_run ()
 	ARDOUR.LuaAPI.usleep (300000)
+end
+
+-- As an audio restart does: the plug-in is deactivated and activated again.
+local function restart_audio (synth)
+	synth:deactivate ()
+	let_run ()
+	synth:activate ()
+	let_run ()
 end
 
 local function synth_of (track)
@@ -106,7 +124,8 @@ local function load ()
 	if not load_session (session_folder, session_name) then fail ("cannot load the session") end
 	local track = Session:route_by_name ("Synth")
 	if track:isnil () then fail ("the session has no track Synth") end
-	return controls_of (synth_of (track))
+	local synth = synth_of (track)
+	return controls_of (synth), synth
 end
 
 AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -161,21 +180,36 @@ elseif phase == "automation" then
 	let_run ()
 	export ("gain_automation", 2.5)
 elseif phase == "keep" then
-	local controls = load ()
+	local controls, synth = load ()
 	set (controls, "gain", -9)
 	set (controls, "time", 0.25)
 	set (controls, "color", 3)
 	set (controls, "space", 0.3)
 	set (controls, "age", 0.01)
 	let_run ()
+	restart_audio (synth)
 	show (controls)
 	export ("saved", 2.5)
 	Session:save_state ("")
 elseif phase == "reload" then
-	local controls = load ()
+	local controls, synth = load ()
 	let_run ()
 	show (controls)
+	restart_audio (synth)
 	export ("reloaded", 2.5)
+elseif phase == "presets" then
+	local _, synth = load ()
+	local plugin = synth:to_insert ():plugin (0)
+	for i = 6, #arg do
+		local preset = plugin:preset_by_label (arg[i])
+		print (string.format ("PRESET %s %s", arg[i], tostring (preset ~= nil and preset.valid)))
+	end
+	if format == "LV2" then
+		local preset = plugin:preset_by_label (arg[5])
+		if not preset or not plugin:load_preset (preset) then fail ("cannot load the preset " .. arg[5]) end
+		restart_audio (synth)
+		export ("preset", 2.5)
+	end
 else
 	fail ("unknown step " .. tostring (phase))
 end

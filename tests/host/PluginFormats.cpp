@@ -8,6 +8,11 @@ juce::File builtLv2Bundle()
 }
 #endif
 
+juce::File factorySoundsFolder()
+{
+    return juce::File (VELMORA_FACTORY_SOUNDS_DIR);
+}
+
 namespace
 {
     juce::File vst3Binary()   { return juce::File (VELMORA_VST3_BINARY_DIR).getChildFile (VELMORA_VST3_BINARY_NAME); }
@@ -28,6 +33,25 @@ namespace
 
     std::unique_ptr<juce::AudioPluginFormat> createVst3()   { return std::make_unique<juce::VST3PluginFormat>(); }
 
+    // The framework's VST3 host reads a preset file with the SDK's reader, which takes it only
+    // for the class ID of the plug-in's component.
+    bool loadVst3Preset (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        struct PresetLoader : public juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override   { loaded = client.setPreset (preset); }
+
+            juce::MemoryBlock preset;
+            bool loaded = false;
+        } loader;
+
+        if (! factorySoundsFolder().getChildFile ("vst3").getChildFile (name + ".vstpreset").loadFileAsData (loader.preset))
+            return false;
+
+        plugin.getExtensions (loader);
+        return loader.loaded;
+    }
+
 #ifdef VELMORA_LV2_BINARY_DIR
     juce::File lv2Binary()          { return builtLv2Bundle().getChildFile (VELMORA_LV2_BINARY_NAME); }
     juce::String lv2Identifier()    { return "http://velmora.invalid/synth"; }
@@ -39,6 +63,20 @@ namespace
     }
 
     std::unique_ptr<juce::AudioPluginFormat> createLv2()    { return std::make_unique<juce::LV2PluginFormat>(); }
+
+    bool loadLv2Preset (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (int program = 0; program < plugin.getNumPrograms(); ++program)
+        {
+            if (plugin.getProgramName (program) == name)
+            {
+                plugin.setCurrentProgram (program);
+                return true;
+            }
+        }
+
+        return false;
+    }
 #endif
 }
 
@@ -49,10 +87,10 @@ const std::vector<FormatUnderTest>& formatsUnderTest()
     // plug-in to write those data files.
     static const std::vector<FormatUnderTest> formats {
         { "VST3", createVst3, vst3Identifier, vst3Binary, "GetPluginFactory", vst3ParameterId, true, true,
-          Vst3State::processorBlob, Vst3State::withProcessorBlob },
+          Vst3State::processorBlob, Vst3State::withProcessorBlob, loadVst3Preset },
 #ifdef VELMORA_LV2_BINARY_DIR
         { "LV2", createLv2, lv2Identifier, lv2Binary, "lv2_descriptor", lv2ParameterId, false, false,
-          Lv2State::processorBlob, Lv2State::withProcessorBlob },
+          Lv2State::processorBlob, Lv2State::withProcessorBlob, loadLv2Preset },
 #endif
     };
 

@@ -9,6 +9,9 @@
 /** The built LV2 bundle, which TemporaryHome installs where the LV2 host looks. */
 juce::File builtLv2Bundle();
 
+/** The factory sounds that the build wrote (tools/sounds): presets/<name>.xml, vst3/<name>.vstpreset. */
+juce::File factorySoundsFolder();
+
 /**
     One plug-in format under test: how a host finds the built plug-in, what this format shows of
     the processor, and how its host state wraps the processor's own state blob.
@@ -41,6 +44,11 @@ struct FormatUnderTest
     /** `savedState`, a state that this format's host saved, with its processor blob replaced. */
     juce::MemoryBlock (*replaceProcessorBlob) (const juce::MemoryBlock& savedState,
                                                 const juce::MemoryBlock& processorBlob);
+
+    /** Loads the factory sound of this name as the format's hosts offer it: the LV2 host's
+        program (the bundle's preset) with that name, the VST3 preset file of the build. False
+        when there is none or the host cannot load it. */
+    bool (*loadFactorySound) (juce::AudioPluginInstance& plugin, const juce::String& name);
 };
 
 const std::vector<FormatUnderTest>& formatsUnderTest();

@@ -191,3 +191,46 @@ TEST (Lv2DamagedState, IsRefusedAndTheSynthKeepsItsState)
         expectValues (*plugin, *lv2, storedValues);
     }
 }
+
+// Space's reverb takes its settings when the audio restarts: when the processor is prepared. The
+// VST3 wrapper prepares it whenever the host activates the plug-in; the LV2 wrapper only when it
+// makes the instance, before any state is restored, so the LV2 entry point prepares it on each
+// activation too (plugin/Lv2EntryPoint.cpp). After a restart, a restored state plays alike in
+// both formats, reverb and all.
+TEST (CrossFormatState, AfterAnAudioRestartBothFormatsPlayARestoredStateAlike)
+{
+    const auto& formats = formatsUnderTest();
+
+    if (formats.size() < 2)
+        GTEST_SKIP() << "one plug-in format is built on this platform";
+
+    // A reverb and an echo, and no noise (Age at its minimum), so that the samples can agree.
+    const auto blob = ProcessorBlob::make ({ { "gain", -3.0 }, { "time", 0.1 }, { "color", 2.0 }, { "space", 0.45 }, { "age", 0.01 } });
+    std::vector<juce::AudioBuffer<float>> outputs;
+
+    for (const auto& format : formats)
+    {
+        SCOPED_TRACE (format.name);
+        const PluginLoader loader (format);
+        auto plugin = loader.load();
+        ASSERT_NE (plugin, nullptr);
+        runABlock (*plugin);
+
+        juce::MemoryBlock fresh;
+        plugin->getStateInformation (fresh);
+        const auto state = format.replaceProcessorBlob (fresh, blob);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+        plugin->releaseResources();
+        plugin->prepareToPlay (48000.0, 512);
+        outputs.push_back (render (*plugin, 48000, 512, { noteOn (0, 60), noteOff (12000, 60) }));
+    }
+
+    const auto& first = outputs.front();
+
+    for (size_t f = 1; f < outputs.size(); ++f)
+        for (int c = 0; c < first.getNumChannels(); ++c)
+            for (int i = 0; i < first.getNumSamples(); ++i)
+                ASSERT_NEAR (outputs[f].getSample (c, i), first.getSample (c, i), 1.0e-6f)
+                    << formats[f].name << " against " << formats.front().name << ", channel " << c << ", sample " << i;
+}

@@ -2,8 +2,15 @@
 // folders it is given, plays one note through it and prints where its binary was loaded from
 // and how loud the note was; then loads each of the bundle's presets (the host's programs) and
 // prints the parameter values that the host shows after it.
-// Usage: velmora_lv2_probe <lv2-folder> <plugin-uri>
+//
+// Given a MIDI file, a length and a folder, it also plays the file through each preset, in an
+// instance of its own that loads the preset before it starts, as a host does when it opens a
+// session, and writes what it played, that many samples at 48 kHz in blocks of 512 as
+// velmora-render plays by default, to <folder>/<preset name>.wav (32-bit float, stereo).
+//
+// Usage: velmora_lv2_probe <lv2-folder> <plugin-uri> [<midi-file> <samples> <folder>]
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -29,10 +36,101 @@ static juce::String loadedFile (const juce::String& fileName)
     return {};
 }
 
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+/** The MIDI file's events with their times in samples at the probe's rate, tracks merged. */
+static bool readEvents (const juce::File& file, juce::MidiMessageSequence& events)
+{
+    juce::FileInputStream in (file);
+    juce::MidiFile midi;
+
+    if (! in.openedOk() || ! midi.readFrom (in))
+        return false;
+
+    midi.convertTimestampTicksToSeconds();
+
+    for (int track = 0; track < midi.getNumTracks(); ++track)
+        events.addSequence (*midi.getTrack (track), 0.0);
+
+    events.sort();
+
+    for (auto* event : events)
+        event->message.setTimeStamp (std::round (event->message.getTimeStamp() * sampleRate));
+
+    return true;
+}
+
+/** Plays `events` through the preset named `name` in a new instance, and writes the output. */
+static juce::String renderProgram (juce::AudioPluginFormat& format, const juce::PluginDescription& type, const juce::String& name,
+                                   const juce::MidiMessageSequence& events, int numSamples, const juce::File& folder)
+{
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (type, sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        return "cannot load the plug-in: " + error;
+
+    // Each instance lists the presets in an order of its own.
+    int program = 0;
+
+    while (program < instance->getNumPrograms() && instance->getProgramName (program) != name)
+        ++program;
+
+    if (program == instance->getNumPrograms())
+        return "a new instance has no preset " + name;
+
+    instance->setCurrentProgram (program);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> output (2, numSamples);
+    juce::AudioBuffer<float> block (2, blockSize);
+    int next = 0;
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, numSamples - start);
+        juce::MidiBuffer midi;
+
+        for (; next < events.getNumEvents() && events.getEventPointer (next)->message.getTimeStamp() < start + length; ++next)
+        {
+            const auto& message = events.getEventPointer (next)->message;
+
+            if (! message.isMetaEvent())
+                midi.addEvent (message, (int) message.getTimeStamp() - start);
+        }
+
+        block.clear();
+        juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), 2, length);
+        instance->processBlock (part, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, part, channel, 0, length);
+    }
+
+    instance->releaseResources();
+
+    const auto file = folder.getChildFile (name + ".wav");
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
+
+    if (writer == nullptr)
+        return "cannot write " + file.getFullPathName();
+
+    stream.release();   // the writer owns it now
+
+    if (! writer->writeFromAudioSampleBuffer (output, 0, numSamples))
+        return "cannot write " + file.getFullPathName();
+
+    std::cout << "rendered: " << file.getFullPathName() << "\n";
+    return {};
+}
+
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
-        return fail ("usage: velmora_lv2_probe <lv2-folder> <plugin-uri>");
+    if (argc != 3 && argc != 6)
+        return fail ("usage: velmora_lv2_probe <lv2-folder> <plugin-uri> [<midi-file> <samples> <folder>]");
 
     juce::ScopedJuceInitialiser_GUI framework;
     const juce::String folder (argv[1]), uri (argv[2]);
@@ -46,8 +144,6 @@ int main (int argc, char* argv[])
     if (types.isEmpty())
         return fail ("no plug-in " + uri + " in " + folder);
 
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
     juce::String error;
     auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
 
@@ -89,6 +185,21 @@ int main (int argc, char* argv[])
     }
 
     instance->releaseResources();
+
+    if (argc == 6)
+    {
+        juce::MidiMessageSequence events;
+        const auto numSamples = juce::String (argv[4]).getIntValue();
+
+        if (! readEvents (juce::File (argv[3]), events) || numSamples <= 0)
+            return fail ("cannot read the MIDI file " + juce::String (argv[3]) + " or the length " + juce::String (argv[4]));
+
+        for (int program = 0; program < instance->getNumPrograms(); ++program)
+            if (const auto problem = renderProgram (format, *types[0], instance->getProgramName (program), events, numSamples, juce::File (argv[5]));
+                problem.isNotEmpty())
+                return fail (problem);
+    }
+
     std::cout << std::flush;
     return 0;
 }

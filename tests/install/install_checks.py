@@ -2,7 +2,8 @@
 """Checks of the installation and of the Debian package, one step per command, as ctest runs them:
 
   stage     cmake --install the build into a fresh staging folder
-  layout    the staged files are exactly the expected layout, and the staged programs run
+  layout    the staged files are exactly the expected layout (the factory sounds' files as the
+            build wrote them among them), and the staged programs run
   lv2       the staged LV2 bundle is found and described by lilv's tools with LV2_PATH pointing at
             it, and loaded from there and played by the framework's LV2 hosting
   desktop   the desktop entry is valid and names a staged program and icon
@@ -16,9 +17,10 @@
   metainfo  the staged AppStream metadata passes appstreamcli validate and names the staged
             desktop entry
   lintian   lintian finds no error and no warning in the .deb
-  presets   a preset given to the LV2 description step (tests/fixtures/lv2-preset.ttl) is listed
-            in the bundle's manifest, passes sord_validate, and loads in the framework's LV2
-            hosting, which then shows its values
+  presets   the staged factory sounds: lv2info lists each preset file's sound by name in the
+            staged LV2 bundle, and each LV2 preset, loaded by the framework's LV2 hosting, shows
+            the preset file's values and plays the same as the staged velmora-render plays the
+            preset file (see same_sound for the noise of Age)
 
 Usage: install_checks.py STEP --build-dir DIR --work-dir DIR [--lv2-probe PROGRAM] [--lv2-bundle DIR]
 """
@@ -32,6 +34,11 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
+
+import numpy as np
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from sound_files import decibels, read_wav, rms, write_triad   # noqa: E402
 
 LV2_URI = "http://velmora.invalid/synth"
 VERSION = "1.1.3"
@@ -54,6 +61,13 @@ EXPECTED_FILES = {
     "share/man/man1/velmora-render.1.gz",
     "share/metainfo/invalid.velmora.Velmora.metainfo.xml",
 } | {f"share/icons/hicolor/{s}x{s}/apps/velmora.png" for s in ICON_SIZES}
+
+# Where the build writes the factory sounds (VELMORA_FACTORY_SOUNDS_DIR), and where each form is
+# installed: the preset files, the VST3 presets in the shared folder of VST3 hosts, the LV2
+# presets (listed in lv2/presets.txt) in the LV2 bundle.
+FACTORY_SOUNDS = "factory-sounds"
+PRESETS_FOLDER = "share/velmora/presets"
+VST3_PRESETS_FOLDER = "share/vst3/presets/Velmora/Velmora"
 
 EXECUTABLES = {"bin/Velmora", "bin/velmora-render"}
 
@@ -79,6 +93,16 @@ def run(arguments, environment=None, **kwargs):
     check(result.returncode == 0,
           f"{' '.join(map(str, arguments))} failed with {result.returncode}:\n{result.stdout}{result.stderr}")
     return result.stdout
+
+
+def expected_files(build):
+    """The fixed layout and the factory sounds' files that the build wrote."""
+    sounds = build / FACTORY_SOUNDS
+    presets = {f"{PRESETS_FOLDER}/{p.name}" for p in (sounds / "presets").glob("*.xml")}
+    vst3 = {f"{VST3_PRESETS_FOLDER}/{p.name}" for p in (sounds / "vst3").glob("*.vstpreset")}
+    lv2 = {f"lib/lv2/Velmora.lv2/{line.split()[1]}" for line in (sounds / "lv2/presets.txt").read_text().splitlines()}
+    check(presets and len(presets) == len(vst3) == len(lv2), f"the build wrote no factory sounds in each form to {sounds}")
+    return EXPECTED_FILES | presets | vst3 | lv2
 
 
 def files_under(root):
@@ -111,9 +135,8 @@ def stage(build, work):
 
 def layout(build, work):
     stage = staged(work)
-    found = files_under(stage)
-    check(found == EXPECTED_FILES,
-          f"missing: {sorted(EXPECTED_FILES - found)}\nunexpected: {sorted(found - EXPECTED_FILES)}")
+    found, expected = files_under(stage), expected_files(build)
+    check(found == expected, f"missing: {sorted(expected - found)}\nunexpected: {sorted(found - expected)}")
 
     for name in sorted(EXECUTABLES):
         check(os.access(stage / name, os.X_OK), f"{name} is not executable")
@@ -226,8 +249,8 @@ def contents(build, work):
             check(path.startswith("./usr/"), f"{path} is outside /usr")
             packaged.add(path[len("./usr/"):])
 
-    check(packaged == EXPECTED_FILES,
-          f"missing: {sorted(EXPECTED_FILES - packaged)}\nunexpected: {sorted(packaged - EXPECTED_FILES)}")
+    expected = expected_files(build)
+    check(packaged == expected, f"missing: {sorted(expected - packaged)}\nunexpected: {sorted(packaged - expected)}")
 
     fields = {name: run(["dpkg-deb", "--field", str(deb), name]).strip()
               for name in ["Package", "Version", "Architecture", "Section", "Maintainer", "Description"]}
@@ -342,37 +365,97 @@ def lintian(build, work):
     print("lintian: no errors, no warnings" + (f"\n{result.stdout.strip()}" if result.stdout.strip() else ""))
 
 
-PRESET_URI = "http://velmora.invalid/synth/preset/test-sound"
-PRESET_VALUES = {"Output Gain": -6.0, "Time": 0.25, "Color": 4.0, "Space": 0.3, "Age": 0.01}
+# The names under which a host shows the parameters, by their IDs in a state.
+HOST_NAMES = {"gain": "Output Gain", "time": "Time", "color": "Color", "space": "Space", "age": "Age"}
+
+# How much further the LV2's render may be from the renderer's than two renders of the renderer
+# with different seeds are from each other (see same_sound).
+NOISE_MARGIN = 1.2
+
+
+def preset_values(path):
+    """The parameter values in a preset file: the state blob's XML ("VC2!", a 32-bit length, the
+    text, a zero byte)."""
+    data = path.read_bytes()
+    check(data[:4] == b"VC2!", f"{path} is not a state blob")
+    length = struct.unpack("<I", data[4:8])[0]
+    root = ElementTree.fromstring(data[8:8 + length].decode())
+    return {param.get("id"): float(param.get("value")) for param in root.iter("PARAM")}
+
+
+def same_sound(name, hosted, first, second):
+    """Whether the LV2's render of a sound (`hosted`) is the renderer's render of its preset file
+    with --seed 1 (`first`), given the same render with --seed 2 (`second`).
+
+    The Age stage adds white noise, then filters; nothing follows but the output gain, so each
+    render is the same sound plus filtered noise, and two renders differ by the filtered
+    difference of their noises. The renderer repeats its noise from a seed, the LV2 in a host
+    cannot be given one, so `hosted` carries a noise of its own. Its difference from `first` is
+    then the same kind of difference as between the renderer's two seeds, and its RMS must be
+    no larger than theirs (with a margin for the estimate; over four seconds of stereo the RMS of
+    filtered noise varies by well under 5 percent). Any other difference (another value, another
+    envelope) adds to that RMS. Where the two seeds give the same samples, the sound has no noise
+    (Age at its minimum) and the LV2 must give the same samples too, but for float rounding."""
+    check(hosted.shape == first.shape, f"{name}: the LV2 played {hosted.shape}, the renderer {first.shape}")
+    difference, seeds = rms(hosted - first), rms(first - second)
+
+    if seeds == 0.0:
+        largest = float(np.max(np.abs(hosted - first)))
+        check(largest <= 1e-6, f"{name}: no noise, yet the LV2's samples differ from the renderer's by up to {largest:g}")
+        return f"the same samples (largest difference {largest:.1g})"
+
+    check(difference <= NOISE_MARGIN * seeds,
+          f"{name}: the LV2 differs from the renderer by {decibels(difference):.1f} dBFS (RMS), more than the "
+          f"{decibels(seeds):.1f} dBFS between two seeds of the renderer")
+    return (f"within the noise: {decibels(difference):.1f} dBFS (RMS) from the renderer, whose seeds differ by "
+            f"{decibels(seeds):.1f} dBFS")
 
 
 def presets(build, work):
-    check(lv2_bundle is not None and lv2_probe is not None, "the 'presets' step needs --lv2-bundle and --lv2-probe")
-    folder = work / "presets"
-    bundle = folder / "Velmora.lv2"
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(lv2_bundle, bundle)
-    source = Path(__file__).resolve().parents[1]
-    run([sys.executable, str(source.parent / "tools/lv2/fix_description.py"), str(bundle), "--plugin-uri", LV2_URI,
-         "--preset", PRESET_URI, str(source / "fixtures/lv2-preset.ttl")])
+    check(lv2_probe is not None, "the 'presets' step needs --lv2-probe")
+    stage = staged(work)
+    files = {p.stem: p for p in (stage / PRESETS_FOLDER).glob("*.xml")}
+    check(files, f"no preset files in {stage / PRESETS_FOLDER}")
+    lv2_folder = stage / "lib/lv2"
 
-    check(f"<{PRESET_URI}>" in (bundle / "manifest.ttl").read_text(), "the manifest does not list the preset")
-    report = subprocess.run(["sord_validate", *lv2_schema_files(), *map(str, bundle.glob("*.ttl"))],
-                            capture_output=True, text=True)
-    check(report.returncode == 0 and "Found 0 errors" in report.stdout + report.stderr,
-          f"sord_validate with the preset:\n{report.stdout}{report.stderr}")
+    # lv2info lists the presets under the plug-in, one name a line after "Presets:".
+    info = run(["lv2info", LV2_URI], dict(os.environ, LV2_PATH=str(lv2_folder)))
+    listed = re.search(r"^\s*Presets:[ \t]*\n((?:[ \t]+\S.*\n)*)", info, re.M)
+    listed = sorted(line.strip() for line in listed.group(1).splitlines()) if listed else []
+    check(listed == sorted(files), f"lv2info lists the presets {listed}, not the preset files' {sorted(files)}")
 
-    info = run(["lv2info", LV2_URI], dict(os.environ, LV2_PATH=str(folder)))
-    check(re.search(r"Presets:\s*\n\s*Test sound\s*$", info, re.M), "lv2info lists no preset Test sound:\n" + info)
+    # The triad, by the staged renderer from each preset file with two seeds, and by the LV2.
+    renders = work / "preset-renders"
+    shutil.rmtree(renders, ignore_errors=True)
+    (renders / "lv2").mkdir(parents=True)
+    midi = renders / "triad.mid"
+    write_triad(midi)
+    by_seed = {}
 
-    probe = run([str(lv2_probe), str(folder), LV2_URI], dict(os.environ, HOME=str(work)))
-    programs = re.findall(r"^program: (.*)$", probe, re.M)
-    check(len(programs) == 1 and programs[0].startswith("Test sound |"), f"the host's programs:\n{probe}")
-    shown = dict(part.split(" = ") for part in programs[0].split(" | ")[1:])
-    for name, value in PRESET_VALUES.items():
-        check(name in shown and abs(float(shown[name].split()[0]) - value) < 1e-3,
-              f"after loading the preset the host shows {name} = {shown.get(name)}, not {value}")
-    print(f"listed, valid, and loaded: {programs[0]}")
+    for name, path in sorted(files.items()):
+        for seed in (1, 2):
+            out = renders / f"{name}.seed{seed}.wav"
+            run([str(stage / "bin/velmora-render"), "--quiet", "--seed", str(seed), "--state", str(path), "--out", str(out), str(midi)])
+            by_seed[name, seed] = read_wav(out)[1]
+
+    length = len(next(iter(by_seed.values())))
+    probe = run([str(lv2_probe), str(lv2_folder), LV2_URI, str(midi), str(length), str(renders / "lv2")],
+                dict(os.environ, HOME=str(work)))
+
+    # After loading each preset the host shows the preset file's values.
+    programs = [line.split(" | ") for line in re.findall(r"^program: (.*)$", probe, re.M)]
+    check(sorted(p[0] for p in programs) == sorted(files), f"the host's programs:\n{probe}")
+
+    for name, *shown in programs:
+        shown = dict(part.split(" = ") for part in shown)
+        for parameter, value in preset_values(files[name]).items():
+            host_name = HOST_NAMES[parameter]
+            check(host_name in shown and abs(float(shown[host_name].split()[0]) - value) < 1e-3,
+                  f"after loading {name} the host shows {host_name} = {shown.get(host_name)}, not {value}")
+
+    for name in sorted(files):
+        hosted = read_wav(renders / "lv2" / f"{name}.wav")[1]
+        print(f"{name}: {same_sound(name, hosted, by_seed[name, 1], by_seed[name, 2])}")
 
 
 STEPS = {f.__name__: f for f in [stage, layout, lv2, desktop, icons, package, contents, depends,

@@ -13,14 +13,17 @@ The generator's files fail the LV2 schema check and mislead hosts:
 
 This step rewrites those statements in place and keeps everything else the generator wrote (the
 URIs, the ports, the parameters and so the state format), so that saved sessions still load.
-Presets given with --preset are listed in manifest.ttl and copied into the bundle.
+The presets in the list given with --presets (one "<preset URI> <Turtle file>" a line, the file
+relative to the list's folder; tools/sounds writes it) are copied into the bundle and listed in
+manifest.ttl; any other Turtle file in the bundle that the generator did not write (a preset
+since removed) is deleted.
 
 Each fix names the generator's exact text (neither text contains the other); when that text is
 neither there nor already fixed
 (a new framework version), the step fails and says which fix, rather than leave a bundle half
 corrected. Running it again on a corrected bundle changes nothing.
 
-Usage: fix_description.py BUNDLE --plugin-uri URI [--preset URI FILE]...
+Usage: fix_description.py BUNDLE --plugin-uri URI [--presets LIST]
 """
 
 import argparse
@@ -124,6 +127,25 @@ def preset_entry(preset_uri, plugin_uri, file_name):
             f"\trdfs:seeAlso <{file_name}> .\n")
 
 
+# The data files that the framework's generator writes; every other Turtle file is a preset's.
+GENERATED_FILES = {"manifest.ttl", "dsp.ttl", "ui.ttl"}
+
+
+def read_preset_list(path):
+    """The (URI, file) pairs of a preset list."""
+    presets = []
+
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        fields = line.split()
+
+        if len(fields) != 2 or fields[1] in GENERATED_FILES or not fields[1].endswith(".ttl"):
+            raise FixFailed(f"{path}:{number}: not a preset URI and the name of a preset's Turtle file: {line!r}")
+
+        presets.append((fields[0], path.parent / fields[1]))
+
+    return presets
+
+
 def fix_manifest(bundle, plugin_uri, presets):
     path = bundle / "manifest.ttl"
     text = manifest_without_presets(path.read_text(encoding="utf-8"))
@@ -132,8 +154,11 @@ def fix_manifest(bundle, plugin_uri, presets):
         if f"@prefix {prefix}:" not in text:
             raise FixFailed(f"manifest.ttl: the generator no longer declares the prefix {prefix}:")
 
+    for old in bundle.glob("*.ttl"):
+        if old.name not in GENERATED_FILES:
+            old.unlink()
+
     for preset_uri, source in presets:
-        source = Path(source)
         shutil.copyfile(source, bundle / source.name)
         text += preset_entry(preset_uri, plugin_uri, source.name)
 
@@ -144,15 +169,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("bundle", type=Path)
     parser.add_argument("--plugin-uri", required=True)
-    parser.add_argument("--preset", nargs=2, action="append", default=[], metavar=("URI", "FILE"),
-                        help="a preset's URI and its Turtle file, to list in the manifest")
+    parser.add_argument("--presets", type=Path, metavar="LIST",
+                        help="a list of presets to copy into the bundle and list in the manifest")
     arguments = parser.parse_args()
 
     try:
         apply_fixes(arguments.bundle / "ui.ttl", UI_FIXES)
         apply_fixes(arguments.bundle / "dsp.ttl", DSP_FIXES)
         declare_state_property(arguments.bundle / "dsp.ttl")
-        fix_manifest(arguments.bundle, arguments.plugin_uri, arguments.preset)
+        presets = read_preset_list(arguments.presets) if arguments.presets else []
+        fix_manifest(arguments.bundle, arguments.plugin_uri, presets)
     except (FixFailed, OSError) as error:
         print(f"fix_description.py: {error}", file=sys.stderr)
         return 1

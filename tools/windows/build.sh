@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds Velmora for 64-bit Windows with MinGW-w64: the standalone application, the VST3
-# plug-in, the renderer and the test programs, in build-windows/ (Wine runs the test programs once
-# at build time to list their tests). The static libraries it needs are built first, or taken from
+# plug-in, the renderer, the factory sounds and the test programs, in build-windows/ (Wine runs
+# the test programs once at build time to list their tests, and the Windows processor writes the
+# factory sounds). The static libraries it needs are built first, or taken from
 # build-windows-deps/ when they are already there.
 #
 #   tools/windows/build.sh [TARGET...]      (default: everything the Windows tests need)
@@ -21,7 +22,8 @@ cmake -S . -B "$VELMORA_WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       "${launcher[@]}" > /dev/null
 
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(Velmora_Standalone Velmora_VST3 velmora-render velmora_tests velmora_render_tests velmora_host_tests velmora_vst3_state)
+[ ${#targets[@]} -gt 0 ] || targets=(Velmora_Standalone Velmora_VST3 velmora-render velmora_factory_sound_files
+                                     velmora_tests velmora_render_tests velmora_host_tests velmora_vst3_state)
 
 velmora_start_wine
 trap velmora_stop_wine EXIT

@@ -1,14 +1,23 @@
-// The LV2 plug-in's entry point: the framework's, with the restore of a saved state guarded.
+// The LV2 plug-in's entry point: the framework's, with the restore of a saved state guarded and
+// an activation that prepares the processor.
 //
 // The framework's LV2 wrapper decodes the state text that a host hands back from a session
 // without checks: its decoder allocates whatever size the text names, so a damaged session (a
-// negative or huge size) aborts the whole host. The framework's entry point is renamed when its
-// file is compiled (see CMakeLists.txt), and this one hands out its descriptor with one change:
-// a restore whose state text is not exactly what the plug-in writes is refused before the
-// framework sees it, so the host keeps running and the synth keeps its state. Everything else,
-// the instance handles included (the plug-in's window reaches the instance through its handle),
-// is the framework's own.
+// negative or huge size) aborts the whole host. And it prepares the processor only once, when it
+// makes the instance, before any state is restored; its activation does nothing. LV2 hosts
+// activate an instance before it runs and again after each deactivation (an audio restart); for
+// the synth that is when the audio restarts, when it takes the settings that only a prepare
+// takes (the Space stage's reverb) and starts afresh. Without it an LV2 instance would keep the
+// reverb of the default state for good, whatever session or preset it loads.
+//
+// The framework's entry point is renamed when its file is compiled (see CMakeLists.txt), and
+// this one hands out its descriptor with two changes: a restore whose state text is not exactly
+// what the plug-in writes is refused before the framework sees it, so the host keeps running and
+// the synth keeps its state; and an activation prepares the processor again, at the rate and
+// block size the framework prepared it for. Everything else, the instance handles included (the
+// plug-in's window reaches the instance through its handle), is the framework's own.
 
+#include "PluginEntry.h"
 #include "../engine/StateText.h"
 
 #include <lv2/atom/atom.h>
@@ -43,16 +52,39 @@ namespace
         return *static_cast<const LV2_State_Interface*> (framework().extension_data (LV2_STATE__interface));
     }
 
-    // Instantiation, restore and clean-up are never called on the audio thread.
+    /** What this entry point keeps of an instance: the keys of its host, and the processor that
+        the framework made for it. */
+    struct Instance
+    {
+        StateKeys keys;
+        juce::AudioProcessor* processor = nullptr;
+    };
+
+    // Instantiation, activation, restore and clean-up are never called on the audio thread; an
+    // activation, by the LV2 rules, never while the instance runs, so it may prepare it.
     std::mutex instancesLock;
-    std::map<LV2_Handle, StateKeys> instances;
+    std::map<LV2_Handle, Instance> instances;
+
+    Instance find (LV2_Handle handle)
+    {
+        const std::lock_guard<std::mutex> lock (instancesLock);
+        const auto found = instances.find (handle);
+        return found != instances.end() ? found->second : Instance {};
+    }
 
     LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath, const LV2_Feature* const* features)
     {
+        const auto madeBefore = processorsMadeOnThisThread().count;
         const auto handle = framework().instantiate (&framework(), sampleRate, bundlePath, features);
 
         if (handle == nullptr)
             return handle;
+
+        // The framework makes the instance's processor on this thread, in the call above.
+        Instance instance;
+
+        if (const auto made = processorsMadeOnThisThread(); made.count == madeBefore + 1)
+            instance.processor = made.last;
 
         // The framework refuses to start without the map, so it is there.
         const LV2_URID_Map* map = nullptr;
@@ -64,12 +96,21 @@ namespace
         if (map != nullptr)
         {
             const auto urid = [map] (const char* uri) { return map->map (map->handle, uri); };
-            const std::lock_guard<std::mutex> lock (instancesLock);
-            instances[handle] = { urid (JucePlugin_LV2URI ":Program"), urid (JucePlugin_LV2URI ":StateString"),
-                                  urid (LV2_ATOM__Int), urid (LV2_ATOM__String) };
+            instance.keys = { urid (JucePlugin_LV2URI ":Program"), urid (JucePlugin_LV2URI ":StateString"),
+                              urid (LV2_ATOM__Int), urid (LV2_ATOM__String) };
         }
 
+        const std::lock_guard<std::mutex> lock (instancesLock);
+        instances[handle] = instance;
         return handle;
+    }
+
+    void activate (LV2_Handle handle)
+    {
+        framework().activate (handle);
+
+        if (auto* processor = find (handle).processor)
+            processor->prepareToPlay (processor->getSampleRate(), processor->getBlockSize());
     }
 
     void cleanup (LV2_Handle handle)
@@ -101,14 +142,7 @@ namespace
     LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
                               uint32_t flags, const LV2_Feature* const* features)
     {
-        StateKeys keys;
-
-        {
-            const std::lock_guard<std::mutex> lock (instancesLock);
-
-            if (const auto found = instances.find (handle); found != instances.end())
-                keys = found->second;
-        }
+        const auto keys = find (handle).keys;
 
         if (keys.state == 0 || holdsDamagedStateText (keys, retrieve, state))
             return LV2_STATE_ERR_UNKNOWN;
@@ -132,7 +166,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
     if (velmoraFrameworkLv2Descriptor (index) == nullptr)
         return nullptr;
 
-    static const LV2_Descriptor guarded { framework().URI, instantiate, framework().connect_port, framework().activate,
+    static const LV2_Descriptor guarded { framework().URI, instantiate, framework().connect_port, activate,
                                           framework().run, framework().deactivate, cleanup, extensionData };
     return &guarded;
 }
