@@ -1,4 +1,5 @@
-#include "support/Rendering.h"
+#include "support/ProcessorAccess.h"
+#include "support/ScratchFolder.h"
 #include "FactorySoundWriter.h"
 #include "engine/StateFile.h"
 #include "engine/VelmoraAudioProcessor.h"
@@ -15,14 +16,6 @@ namespace
 
     struct WrittenSounds : public ::testing::Test
     {
-        void SetUp() override
-        {
-            folder = juce::File::createTempFile ("sounds");
-            ASSERT_TRUE (folder.createDirectory());
-        }
-
-        void TearDown() override   { folder.deleteRecursively(); }
-
         static juce::Result writeAll (const juce::File& destination)
         {
             return FactorySoundWriter (pluginUri, "ABCDEF019182FAEB566C6D72566C6D31").writeAll (destination);
@@ -45,7 +38,8 @@ namespace
                          .upToFirstOccurrenceOf ("\"", false, false);
         }
 
-        juce::File folder;
+        const ScratchFolder scratch;
+        const juce::File folder { scratch.getFolder() };
     };
 }
 
