@@ -35,12 +35,12 @@ namespace BenchSupport
 
         // A rate counter is divided by the CPU time the benchmark measured (never by wall-clock
         // time, since no benchmark here calls UseRealTime).
-        state.counters["realtime_x"] = benchmark::Counter (audioSecondsPerIteration * (double) state.iterations(),
-                                                           benchmark::Counter::kIsRate);
+        state.counters["realtime_x"] = benchmark::Counter (audioSecondsPerIteration * (double) state.iterations(), benchmark::Counter::kIsRate);
     }
 
     StageInput::StageInput (double sampleRate, int blockSize)
-        : source (2, blockSize), work (2, blockSize)
+        : source (2, blockSize),
+          work (2, blockSize)
     {
         const auto level = SynthVoice::voiceGain() * EnvelopeTimes::fromTime (sustainingTime).sustain;
         source.clear();

@@ -23,8 +23,7 @@ namespace BenchSupport
     /** Runs a benchmark at 44.1, 48 and 96 kHz with 64- and 512-sample blocks (its first two
         arguments, "rate" and "block"), followed by its own arguments, and times it in process CPU
         time, which the real-time factor is divided by. */
-    void overRatesAndBlocks (benchmark::internal::Benchmark* benchmark,
-                             const std::vector<std::string>& ownNames = {},
+    void overRatesAndBlocks (benchmark::internal::Benchmark* benchmark, const std::vector<std::string>& ownNames = {},
                              const std::vector<std::vector<int64_t>>& ownValues = {});
 
     double sampleRate (const benchmark::State& state);

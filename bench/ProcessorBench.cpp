@@ -79,12 +79,6 @@ namespace
     }
 }
 
-BENCHMARK (processBlockAtDefaults)->Apply ([] (benchmark::internal::Benchmark* b)
-{
-    BenchSupport::overRatesAndBlocks (b, { "voices" }, { { 0, 1, 8 } });
-});
+BENCHMARK (processBlockAtDefaults)->Apply ([] (benchmark::internal::Benchmark* b) { BenchSupport::overRatesAndBlocks (b, { "voices" }, { { 0, 1, 8 } }); });
 
-BENCHMARK (processBlockEveryStageOn)->Apply ([] (benchmark::internal::Benchmark* b)
-{
-    BenchSupport::overRatesAndBlocks (b);
-});
+BENCHMARK (processBlockEveryStageOn)->Apply ([] (benchmark::internal::Benchmark* b) { BenchSupport::overRatesAndBlocks (b); });

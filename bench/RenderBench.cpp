@@ -66,11 +66,17 @@ namespace
 
         folder.deleteRecursively();
         state.counters["events"] = (double) numEvents;
-        state.counters["ns_per_event"] = benchmark::Counter ((double) numEvents * 1.0e-9,
-                                                             benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["ns_per_event"] =
+            benchmark::Counter ((double) numEvents * 1.0e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 }
 
-BENCHMARK (renderCrowdedFile)->ArgNames ({ "tracks", "megabytes" })
-    ->Args ({ 1, 4 })->Args ({ 1, 8 })->Args ({ 64, 4 })->Args ({ 64, 8 })
-    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
+BENCHMARK (renderCrowdedFile)
+    ->ArgNames ({ "tracks", "megabytes" })
+    ->Args ({ 1, 4 })
+    ->Args ({ 1, 8 })
+    ->Args ({ 64, 4 })
+    ->Args ({ 64, 8 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime (1.0);

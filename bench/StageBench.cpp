@@ -21,7 +21,7 @@ namespace
     }
 
     /** Renders blocks through a stage's process call and reports the real-time factor. */
-    template <typename Process>
+    template<typename Process>
     void timeStage (benchmark::State& state, Process&& process)
     {
         BenchSupport::StageInput input (BenchSupport::sampleRate (state), BenchSupport::blockSize (state));
@@ -82,12 +82,13 @@ namespace
         gain.prepare (BenchSupport::sampleRate (state));
         bool quieter = true;
 
-        timeStage (state, [&] (juce::AudioBuffer<float>& buffer)
-        {
-            gain.setLevelDecibels (quieter ? -6.0f : 0.0f);
-            quieter = ! quieter;
-            gain.process (buffer, buffer.getNumSamples());
-        });
+        timeStage (state,
+                   [&] (juce::AudioBuffer<float>& buffer)
+                   {
+                       gain.setLevelDecibels (quieter ? -6.0f : 0.0f);
+                       quieter = ! quieter;
+                       gain.process (buffer, buffer.getNumSamples());
+                   });
     }
 
     /** One voice holding a note, rendered on its own into a cleared stereo block. */
@@ -141,20 +142,11 @@ namespace
 BENCHMARK (stageInputCopy)->Apply (ratesAndBlocks);
 BENCHMARK (colorStage)->Apply (ratesAndBlocks);
 
-BENCHMARK (spaceStage)->Apply ([] (Benchmark* b)
-{
-    BenchSupport::overRatesAndBlocks (b, { "space_percent" }, { { 0, 30 } });
-});
+BENCHMARK (spaceStage)->Apply ([] (Benchmark* b) { BenchSupport::overRatesAndBlocks (b, { "space_percent" }, { { 0, 30 } }); });
 
-BENCHMARK (ageStage)->Apply ([] (Benchmark* b)
-{
-    BenchSupport::overRatesAndBlocks (b, { "age_percent" }, { { 1, 50 } });
-});
+BENCHMARK (ageStage)->Apply ([] (Benchmark* b) { BenchSupport::overRatesAndBlocks (b, { "age_percent" }, { { 1, 50 } }); });
 
-BENCHMARK (outputGainSettled)->Apply ([] (Benchmark* b)
-{
-    BenchSupport::overRatesAndBlocks (b, { "level_db" }, { { 0, -6 } });
-});
+BENCHMARK (outputGainSettled)->Apply ([] (Benchmark* b) { BenchSupport::overRatesAndBlocks (b, { "level_db" }, { { 0, -6 } }); });
 
 BENCHMARK (outputGainRamping)->Apply (ratesAndBlocks);
 BENCHMARK (synthVoice)->Apply (ratesAndBlocks);

@@ -17,17 +17,19 @@ void ComputerKeyboard::keyStatesChanged (const KeyIsDown& isKeyDown, bool maySta
             state = mayStartNotes && onPress() ? KeyState::down : KeyState::ignoredUntilUp;
     };
 
-    update (octaveDownState, octaveDownKey, [this]
-    {
-        octaveShift = std::max (lowestOctaveShift, octaveShift - 1);
-        return true;
-    });
+    update (octaveDownState, octaveDownKey,
+            [this]
+            {
+                octaveShift = std::max (lowestOctaveShift, octaveShift - 1);
+                return true;
+            });
 
-    update (octaveUpState, octaveUpKey, [this]
-    {
-        octaveShift = std::min (highestOctaveShift, octaveShift + 1);
-        return true;
-    });
+    update (octaveUpState, octaveUpKey,
+            [this]
+            {
+                octaveShift = std::min (highestOctaveShift, octaveShift + 1);
+                return true;
+            });
 
     for (size_t i = 0; i < noteKeys.size(); ++i)
     {
@@ -36,17 +38,18 @@ void ComputerKeyboard::keyStatesChanged (const KeyIsDown& isKeyDown, bool maySta
         if (key.state == KeyState::down && ! isKeyDown (noteKeys[i]))
             endNote (key);
 
-        update (key.state, noteKeys[i], [&]
-        {
-            // A refused note (no processor, or no room left) is not held, so it never ends either.
-            auto* notes = target();
+        update (key.state, noteKeys[i],
+                [&]
+                {
+                    // A refused note (no processor, or no room left) is not held, so it never ends either.
+                    auto* notes = target();
 
-            if (notes == nullptr || ! notes->pushNoteOn (noteFor (i)))
-                return false;
+                    if (notes == nullptr || ! notes->pushNoteOn (noteFor (i)))
+                        return false;
 
-            key.sounding = noteFor (i);
-            return true;
-        });
+                    key.sounding = noteFor (i);
+                    return true;
+                });
     }
 }
 
@@ -70,8 +73,7 @@ bool ComputerKeyboard::isPlayingKey (int keyCode) noexcept
 {
     const auto lower = (int) juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) keyCode);
 
-    return lower == octaveDownKey || lower == octaveUpKey
-        || std::find (noteKeys.begin(), noteKeys.end(), lower) != noteKeys.end();
+    return lower == octaveDownKey || lower == octaveUpKey || std::find (noteKeys.begin(), noteKeys.end(), lower) != noteKeys.end();
 }
 
 bool ComputerKeyboard::modifiersKeepKeysFromPlaying (juce::ModifierKeys modifiers) noexcept
@@ -118,8 +120,7 @@ bool ComputerKeyboardInput::keyPressed (const juce::KeyPress& key, juce::Compone
 
 bool ComputerKeyboardInput::keyStateChanged (bool, juce::Component*)
 {
-    keyboard.keyStatesChanged ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); },
-                               ! modifiersKeepKeysFromPlaying());
+    keyboard.keyStatesChanged ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); }, ! modifiersKeepKeysFromPlaying());
     return false;
 }
 

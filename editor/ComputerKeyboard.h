@@ -58,16 +58,16 @@ public:
     static bool modifiersKeepKeysFromPlaying (juce::ModifierKeys modifiers) noexcept;
 
     /** The note that the key at this index of noteKeys plays now. */
-    int noteFor (size_t keyIndex) const noexcept   { return firstNote + 12 * octaveShift + (int) keyIndex; }
+    int noteFor (size_t keyIndex) const noexcept { return firstNote + 12 * octaveShift + (int) keyIndex; }
 
-    int getOctaveShift() const noexcept            { return octaveShift; }
+    int getOctaveShift() const noexcept { return octaveShift; }
 
 private:
     enum class KeyState
     {
         up,
-        down,           // seen going down; a note key's note is sounding
-        ignoredUntilUp  // down, but it acts only once it has come up and gone down again
+        down,            // seen going down; a note key's note is sounding
+        ignoredUntilUp   // down, but it acts only once it has come up and gone down again
     };
 
     struct NoteKey
@@ -92,8 +92,7 @@ private:
     window, a dialog) the held notes end. The standalone application attaches one to its main
     window; plug-in editors have none, so in a host the host's shortcuts keep their keys.
 */
-class ComputerKeyboardInput : private juce::KeyListener,
-                              private juce::FocusChangeListener
+class ComputerKeyboardInput : private juce::KeyListener, private juce::FocusChangeListener
 {
 public:
     ComputerKeyboardInput (juce::Component& window, ComputerKeyboard::Target target);

@@ -19,16 +19,18 @@ namespace
 
     // The gain knob keeps a text box position, but with no width or height it takes no room.
     const std::array<KnobLayout, 5> knobTable { {
-        { ParameterIds::gain,  "classic",  { 410, 420, 50, 50 },   juce::Slider::TextBoxBelow, "gain",  { 415, 405, 50, 20 },  false },
-        { ParameterIds::time,  "classic",  { 300, 420, 50, 50 },   juce::Slider::NoTextBox,    "time",  { 305, 405, 50, 20 },  false },
-        { ParameterIds::color, "skull",    { 60, 180, 150, 150 },  juce::Slider::NoTextBox,    "COLOR", { 90, 165, 100, 25 },  true },
-        { ParameterIds::space, "universe", { 305, 180, 150, 150 }, juce::Slider::NoTextBox,    "SPACE", { 335, 165, 100, 25 }, true },
-        { ParameterIds::age,   "delorean", { 550, 180, 150, 150 }, juce::Slider::NoTextBox,    "AGE",   { 600, 165, 100, 25 }, true },
+        { ParameterIds::gain, "classic", { 410, 420, 50, 50 }, juce::Slider::TextBoxBelow, "gain", { 415, 405, 50, 20 }, false },
+        { ParameterIds::time, "classic", { 300, 420, 50, 50 }, juce::Slider::NoTextBox, "time", { 305, 405, 50, 20 }, false },
+        { ParameterIds::color, "skull", { 60, 180, 150, 150 }, juce::Slider::NoTextBox, "COLOR", { 90, 165, 100, 25 }, true },
+        { ParameterIds::space, "universe", { 305, 180, 150, 150 }, juce::Slider::NoTextBox, "SPACE", { 335, 165, 100, 25 }, true },
+        { ParameterIds::age, "delorean", { 550, 180, 150, 150 }, juce::Slider::NoTextBox, "AGE", { 600, 165, 100, 25 }, true },
     } };
 }
 
 VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor& p, juce::AudioProcessorValueTreeState& vts)
-    : juce::AudioProcessorEditor (p), audioProcessor (p), valueTreeState (vts)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      valueTreeState (vts)
 {
     setSize (760, 500);
     setResizable (false, false);

@@ -11,8 +11,7 @@ class VelmoraAudioProcessor;
     The window content: a fixed 760 by 500 white panel with five picture knobs bound to the
     parameters, their labels, and the "save" and "load" preset buttons.
 */
-class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                    public juce::Button::Listener
+class VelmoraAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Button::Listener
 {
 public:
     VelmoraAudioProcessorEditor (VelmoraAudioProcessor& p, juce::AudioProcessorValueTreeState& vts);

@@ -13,12 +13,12 @@ namespace
     };
 
     const Skin skins[] = {
-        { "classic",    BinaryData::rotary_classic_png,    BinaryData::rotary_classic_pngSize },
-        { "universe",   BinaryData::rotary_universe_png,   BinaryData::rotary_universe_pngSize },
-        { "skull",      BinaryData::rotary_skull_png,      BinaryData::rotary_skull_pngSize },
+        { "classic", BinaryData::rotary_classic_png, BinaryData::rotary_classic_pngSize },
+        { "universe", BinaryData::rotary_universe_png, BinaryData::rotary_universe_pngSize },
+        { "skull", BinaryData::rotary_skull_png, BinaryData::rotary_skull_pngSize },
         { "illuminati", BinaryData::rotary_illuminati_png, BinaryData::rotary_illuminati_pngSize },
-        { "delorean",   BinaryData::rotary_delorean_png,   BinaryData::rotary_delorean_pngSize },
-        { "clessidra",  BinaryData::rotary_clessidra_png,  BinaryData::rotary_clessidra_pngSize },
+        { "delorean", BinaryData::rotary_delorean_png, BinaryData::rotary_delorean_pngSize },
+        { "clessidra", BinaryData::rotary_clessidra_png, BinaryData::rotary_clessidra_pngSize },
     };
 }
 
@@ -56,13 +56,11 @@ juce::Rectangle<int> myLookAndFeelV1::destinationFor (int x, int y, int width, i
 
 juce::Rectangle<int> myLookAndFeelV1::noImageAreaFor (int width, int height) noexcept
 {
-    return juce::Rectangle<float> ((float) width * 0.65f * 0.5f + 1.0f, (float) height * 0.5f,
-                                   (float) width * 0.35f, (float) height * 0.5f)
+    return juce::Rectangle<float> ((float) width * 0.65f * 0.5f + 1.0f, (float) height * 0.5f, (float) width * 0.35f, (float) height * 0.5f)
         .getSmallestIntegerContainer();
 }
 
-void myLookAndFeelV1::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float,
-                                        float, float, juce::Slider& slider)
+void myLookAndFeelV1::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float, float, float, juce::Slider& slider)
 {
     if (! filmstrip.isValid())
     {
@@ -76,6 +74,6 @@ void myLookAndFeelV1::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     const auto frameIndex = frameIndexFor (slider.getValue(), slider.getMinimum(), slider.getMaximum(), frameCount);
     const auto destination = destinationFor (x, y, width, height);
 
-    g.drawImage (filmstrip, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
-                 0, frameIndex * frameSize, frameSize, frameSize);
+    g.drawImage (filmstrip, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(), 0, frameIndex * frameSize, frameSize,
+                 frameSize);
 }

@@ -18,8 +18,8 @@ public:
         "delorean" or "clessidra"); an unknown name leaves the current picture. */
     void setSkin (juce::String skinName);
 
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider& slider) override;
 
     /** The frame for a value: its linear position in the range, rounded up (so any value above
         the minimum shows at least frame 1). The slider's skew does not enter. */

@@ -22,7 +22,7 @@ public:
     /** Everything that one age stands for at one sample rate. */
     struct Settings
     {
-        float lowPassCutoff = 19820.0f;     // nominal cutoffs, before keeping them below half the rate
+        float lowPassCutoff = 19820.0f;   // nominal cutoffs, before keeping them below half the rate
         float highPassCutoff = 24.8f;
         float noiseAmount = 0.0f;
         BiquadDesign::Coefficients lowPass {};
@@ -43,7 +43,7 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Makes the noise repeatable. Not concurrently with process(). */
-    void setNoiseSeed (juce::int64 seed) noexcept   { random.setSeed (seed); }
+    void setNoiseSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
 
 private:
     using Filter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
@@ -56,7 +56,7 @@ private:
     Filter highPassFilter;
     juce::Random random;
     float noiseAmount = 0.0f;
-    float currentAge = defaultValueOf (ParameterIds::age);    // the age the filters are designed for
+    float currentAge = defaultValueOf (ParameterIds::age);   // the age the filters are designed for
     int preparedChannels = 0;
     LatestValue age { defaultValueOf (ParameterIds::age) };
 

@@ -25,8 +25,8 @@ public:
 
 private:
     LatestValue color { defaultValueOf (ParameterIds::color) };
-    bool enabled = false;    // audio thread
-    float drive = 1.0f;      // audio thread
+    bool enabled = false;   // audio thread
+    float drive = 1.0f;     // audio thread
 
     JUCE_DECLARE_NON_COPYABLE (CustomColor)
 };

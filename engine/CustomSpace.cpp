@@ -86,8 +86,8 @@ void CustomSpace::process (juce::AudioBuffer<float>& buffer) noexcept
     // The mixer's dry copy holds one prepared block, so longer blocks go through in pieces.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels,
-                                            (size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start));
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) start,
+                                            (size_t) juce::jmin (preparedBlockSize, numSamples - start));
         processChunk (block);
     }
 }

@@ -59,7 +59,7 @@ private:
     float delayGain = 0.3f;
     float feedback = 0.0f;
     int delayLength = 1;
-    int readIndex = 0;        // read and write positions belong to the audio thread alone
+    int readIndex = 0;   // read and write positions belong to the audio thread alone
     int writeIndex = 0;
     int preparedChannels = 0;
     int preparedBlockSize = 0;

@@ -4,8 +4,8 @@
     seconds, sustain as a level from 0 to 1. */
 struct EnvelopeTimes
 {
-    float attack  = 0.0f;
-    float decay   = 0.0f;
+    float attack = 0.0f;
+    float decay = 0.0f;
     float sustain = 0.0f;
     float release = 0.0f;
 
@@ -15,8 +15,8 @@ struct EnvelopeTimes
     static EnvelopeTimes fromTime (float x) noexcept
     {
         EnvelopeTimes e;
-        e.attack  = x < 0.5f ? x * 0.5f : x * 5.0f;
-        e.decay   = x * 3.0f;
+        e.attack = x < 0.5f ? x * 0.5f : x * 5.0f;
+        e.decay = x * 3.0f;
         e.sustain = x < 0.5f ? x + x : ((1.0f - x) * x) * 2.0f;
         e.release = (float) ((double) (x / 3.0f) + 0.05);
         return e;

@@ -11,8 +11,8 @@
     (tools/sounds), so that every form holds exactly the state the synth saves for them. */
 struct FactorySound
 {
-    const char* name;           // what hosts and the load dialog show; also the preset file's name
-    const char* description;    // one line
+    const char* name;          // what hosts and the load dialog show; also the preset file's name
+    const char* description;   // one line
     std::array<float, parameterTable.size()> values;
 };
 
@@ -20,18 +20,18 @@ struct FactorySound
     below -1 dBFS (tests/sounds checks it, and that no two sound alike). */
 inline constexpr std::array<FactorySound, 12> factorySounds { {
     //                                                                                       gain  time  color space age
-    { "Clean Sine",  "Plain sine voices with a soft attack and no effect: the synth itself",    { 0.0f, 0.2f,  1.0f, 0.0f,  0.01f } },
-    { "Soft Pad",    "A slow, warm swell in a gentle room, for held chords",                    { -1.0f, 0.52f, 1.5f, 0.35f, 0.1f } },
-    { "Far Away",    "A slow pad heard through a wall: muffled and hazy, with a faint hiss",    { 3.0f, 0.6f,  1.2f, 0.45f, 0.7f } },
-    { "Glass Bells", "Short bright chimes with an echo that rings on",                          { 4.0f, 0.06f, 4.0f, 0.45f, 0.01f } },
-    { "Music Box",   "Tiny pure plinks in a small room",                                        { 1.0f, 0.03f, 1.0f, 0.25f, 0.01f } },
-    { "Warm Organ",  "Steady, lightly driven tones that hold as long as the keys",              { -4.0f, 0.45f, 2.5f, 0.15f, 0.01f } },
-    { "Echo Lead",   "A driven lead whose notes come back every half second",                   { -1.0f, 0.2f,  4.0f, 0.4f,  0.05f } },
-    { "Square Lead", "Hard-clipped, hollow and buzzy, for lines that cut through",              { 10.0f, 0.12f, 20.0f, 0.1f, 0.01f } },
-    { "Round Bass",  "A short, thick note for bass lines; play it low",                         { 7.0f, 0.1f,  5.0f, 0.0f,  0.01f } },
-    { "Old Radio",   "Distorted and narrow, with hiss, as from a small speaker",                { 8.0f, 0.3f,  6.0f, 0.0f,  0.85f } },
-    { "Dusty Tape",  "Worn and soft-edged, with some hiss and a short room",                    { -2.5f, 0.35f, 2.0f, 0.25f, 0.55f } },
-    { "Canyon Echo", "Short notes that echo on and on",                                         { 3.0f, 0.1f,  1.5f, 0.8f,  0.05f } },
+    { "Clean Sine", "Plain sine voices with a soft attack and no effect: the synth itself", { 0.0f, 0.2f, 1.0f, 0.0f, 0.01f } },
+    { "Soft Pad", "A slow, warm swell in a gentle room, for held chords", { -1.0f, 0.52f, 1.5f, 0.35f, 0.1f } },
+    { "Far Away", "A slow pad heard through a wall: muffled and hazy, with a faint hiss", { 3.0f, 0.6f, 1.2f, 0.45f, 0.7f } },
+    { "Glass Bells", "Short bright chimes with an echo that rings on", { 4.0f, 0.06f, 4.0f, 0.45f, 0.01f } },
+    { "Music Box", "Tiny pure plinks in a small room", { 1.0f, 0.03f, 1.0f, 0.25f, 0.01f } },
+    { "Warm Organ", "Steady, lightly driven tones that hold as long as the keys", { -4.0f, 0.45f, 2.5f, 0.15f, 0.01f } },
+    { "Echo Lead", "A driven lead whose notes come back every half second", { -1.0f, 0.2f, 4.0f, 0.4f, 0.05f } },
+    { "Square Lead", "Hard-clipped, hollow and buzzy, for lines that cut through", { 10.0f, 0.12f, 20.0f, 0.1f, 0.01f } },
+    { "Round Bass", "A short, thick note for bass lines; play it low", { 7.0f, 0.1f, 5.0f, 0.0f, 0.01f } },
+    { "Old Radio", "Distorted and narrow, with hiss, as from a small speaker", { 8.0f, 0.3f, 6.0f, 0.0f, 0.85f } },
+    { "Dusty Tape", "Worn and soft-edged, with some hiss and a short room", { -2.5f, 0.35f, 2.0f, 0.25f, 0.55f } },
+    { "Canyon Echo", "Short notes that echo on and on", { 3.0f, 0.1f, 1.5f, 0.8f, 0.05f } },
 } };
 
 namespace FactorySoundRules

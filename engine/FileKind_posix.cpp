@@ -4,7 +4,9 @@
 
 juce::String FileKind::describeNonRegular (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
         return {};

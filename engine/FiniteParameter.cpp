@@ -15,10 +15,10 @@ namespace
         friend Member memberOf (StoredValue);
     };
 
-    template <typename Tag, typename Tag::Member member>
+    template<typename Tag, typename Tag::Member member>
     struct Expose
     {
-        friend typename Tag::Member memberOf (Tag)   { return member; }
+        friend typename Tag::Member memberOf (Tag) { return member; }
     };
 
     template struct Expose<StoredValue, &juce::AudioParameterFloat::value>;

@@ -15,10 +15,13 @@
 class LatestValue
 {
 public:
-    explicit LatestValue (float initial) noexcept : newest (initial) {}
+    explicit LatestValue (float initial) noexcept
+        : newest (initial)
+    {
+    }
 
     /** Any thread; never blocks. */
-    void store (float value) noexcept   { newest.store (value); }
+    void store (float value) noexcept { newest.store (value); }
 
     /** The reading thread only: true, with the value, when it differs from the one taken last
         (or nothing was taken yet). */
@@ -37,6 +40,6 @@ public:
 
 private:
     std::atomic<float> newest;
-    float taken = 0.0f;       // reader-owned
-    bool hasTaken = false;    // reader-owned
+    float taken = 0.0f;      // reader-owned
+    bool hasTaken = false;   // reader-owned
 };

@@ -18,7 +18,9 @@ class Lv2ValueAnnouncer
 {
 public:
     explicit Lv2ValueAnnouncer (juce::AudioProcessor& processorToAnnounce) noexcept
-        : processor (processorToAnnounce) {}
+        : processor (processorToAnnounce)
+    {
+    }
 
     /** Repeats every parameter's value to its listeners when the processor runs in the LV2
         wrapper; does nothing elsewhere. Not on the audio thread: listeners take locks. */

@@ -19,7 +19,7 @@ public:
     OutputGain() = default;
 
     /** Any thread, never blocks. */
-    void setLevelDecibels (float decibels) noexcept   { level.store (decibels); }
+    void setLevelDecibels (float decibels) noexcept { level.store (decibels); }
 
     /** Not concurrently with process(). Ends any ramp on the newest level. */
     void prepare (double sampleRate) noexcept;

@@ -6,11 +6,11 @@
 /** The IDs of the five parameters, used by the tree, the listeners, the knobs and the saved state. */
 namespace ParameterIds
 {
-    inline constexpr const char* gain  = "gain";
-    inline constexpr const char* time  = "time";
+    inline constexpr const char* gain = "gain";
+    inline constexpr const char* time = "time";
     inline constexpr const char* color = "color";
     inline constexpr const char* space = "space";
-    inline constexpr const char* age   = "age";
+    inline constexpr const char* age = "age";
 }
 
 /** One parameter: its ID, the name a host shows, and its range and default in real units.
@@ -27,11 +27,11 @@ struct ParameterInfo
 /** The five parameters in the order of the processor's parameter list. The parameter layout,
     the renderer's --set and --help, the editor and the tests all read them from here. */
 inline constexpr std::array<ParameterInfo, 5> parameterTable { {
-    { ParameterIds::gain,  "Output Gain", -70.0f, 12.0f, 0.0f },
-    { ParameterIds::time,  "Time",         0.01f,  1.0f, 0.01f },
-    { ParameterIds::color, "Color",        1.0f,  20.0f, 1.0f },
-    { ParameterIds::space, "Space",        0.0f,   1.0f, 0.0f },
-    { ParameterIds::age,   "Age",          0.01f,  1.0f, 0.01f },
+    { ParameterIds::gain, "Output Gain", -70.0f, 12.0f, 0.0f },
+    { ParameterIds::time, "Time", 0.01f, 1.0f, 0.01f },
+    { ParameterIds::color, "Color", 1.0f, 20.0f, 1.0f },
+    { ParameterIds::space, "Space", 0.0f, 1.0f, 0.0f },
+    { ParameterIds::age, "Age", 0.01f, 1.0f, 0.01f },
 } };
 
 /** The row of the parameter with exactly this ID, or null. */

@@ -82,11 +82,8 @@ const juce::MidiBuffer& QueuedNoteInput::mergeWith (const juce::MidiBuffer& bloc
 
         position = juce::jlimit (position, numSamples - 1, numSamples - (int) std::lround (ageMs * samplesPerMs));
 
-        const juce::uint8 message[noteMessageBytes] {
-            (juce::uint8) ((event.isNoteOn ? 0x90 : 0x80) | (channel - 1)),
-            event.noteNumber,
-            event.isNoteOn ? velocity : (juce::uint8) 0
-        };
+        const juce::uint8 message[noteMessageBytes] { (juce::uint8) ((event.isNoteOn ? 0x90 : 0x80) | (channel - 1)), event.noteNumber,
+                                                      event.isNoteOn ? velocity : (juce::uint8) 0 };
 
         merged.addEvent (message, noteMessageBytes, position);
     }

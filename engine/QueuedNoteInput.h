@@ -41,7 +41,7 @@ public:
     QueuedNoteInput();
 
     /** The time base of the stamps, in milliseconds (monotonic; safe on the audio thread). */
-    static double now() noexcept   { return juce::Time::getMillisecondCounterHiRes(); }
+    static double now() noexcept { return juce::Time::getMillisecondCounterHiRes(); }
 
     /** Producer only. False when there is no room: for a note-on already when only the
         reserve for note-offs is left. */
@@ -55,8 +55,7 @@ public:
         buffer, holding blockMidi's events and the waiting notes in time order, notes after any
         block event at the same sample. When blockMidi is too large to merge into the buffer the
         notes wait for the next block. Only valid after prepare(). */
-    const juce::MidiBuffer& mergeWith (const juce::MidiBuffer& blockMidi, int numSamples,
-                                       double nowMs = now()) noexcept;
+    const juce::MidiBuffer& mergeWith (const juce::MidiBuffer& blockMidi, int numSamples, double nowMs = now()) noexcept;
 
 private:
     struct Event

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-juce::SynthesiserVoice* RealtimeSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int,
-                                                             int midiNoteNumber) const
+juce::SynthesiserVoice* RealtimeSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay, int, int midiNoteNumber) const
 {
     std::array<juce::SynthesiserVoice*, maximumVoices> usable {};
     int numUsable = 0;

@@ -4,18 +4,24 @@
 /** The temporary file's stream, and how long the file must be for everything written to be in it. */
 struct StagedFile::Sink
 {
-    explicit Sink (const juce::File& file) : stream (file) {}
+    explicit Sink (const juce::File& file)
+        : stream (file)
+    {
+    }
 
     /** Writes through to the sink, so that a writer may own (and delete) it while the sink,
         which holds the file and its errors, stays with the StagedFile. */
     class Stream : public juce::OutputStream
     {
     public:
-        explicit Stream (std::shared_ptr<Sink> s) : sink (std::move (s)) {}
+        explicit Stream (std::shared_ptr<Sink> s)
+            : sink (std::move (s))
+        {
+        }
 
-        void flush() override                               { sink->stream.flush(); }
-        bool setPosition (juce::int64 position) override    { return sink->stream.setPosition (position); }
-        juce::int64 getPosition() override                  { return sink->stream.getPosition(); }
+        void flush() override { sink->stream.flush(); }
+        bool setPosition (juce::int64 position) override { return sink->stream.setPosition (position); }
+        juce::int64 getPosition() override { return sink->stream.getPosition(); }
 
         bool write (const void* data, size_t numBytes) override
         {
@@ -33,7 +39,8 @@ struct StagedFile::Sink
 };
 
 StagedFile::StagedFile (const juce::File& targetFile, Options optionsToUse)
-    : target (targetFile), options (std::move (optionsToUse))
+    : target (targetFile),
+      options (std::move (optionsToUse))
 {
 }
 

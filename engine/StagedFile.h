@@ -26,7 +26,10 @@ public:
         juce::Array<juce::File> filesToKeep;
     };
 
-    explicit StagedFile (const juce::File& targetFile) : StagedFile (targetFile, Options()) {}
+    explicit StagedFile (const juce::File& targetFile)
+        : StagedFile (targetFile, Options())
+    {
+    }
     StagedFile (const juce::File& targetFile, Options options);
     ~StagedFile();
 

@@ -60,24 +60,29 @@ bool StagedFile::isWriteProtected (const juce::File& file)
 {
     // A file that grants nobody write permission is protected from root as well, who may write
     // anything: as a copy by an ordinary user would find it.
-    struct stat info {};
+    struct stat info
+    {
+    };
     const auto path = file.getFullPathName().toRawUTF8();
     return stat (path, &info) == 0 && ((info.st_mode & 0222) == 0 || access (path, W_OK) != 0);
 }
 
 bool StagedFile::isSameFile (const juce::File& a, const juce::File& b)
 {
-    struct stat first {}, second {};
-    return stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    struct stat first
+    {
+    }, second {};
+    return stat (a.getFullPathName().toRawUTF8(), &first) == 0 && stat (b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
 }
 
 bool StagedFile::replaceKeepingPermissions (const juce::File& target, const juce::File& finished)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
 
-    if (stat (target.getFullPathName().toRawUTF8(), &info) == 0
-        && chmod (finished.getFullPathName().toRawUTF8(), info.st_mode & 0777) != 0)
+    if (stat (target.getFullPathName().toRawUTF8(), &info) == 0 && chmod (finished.getFullPathName().toRawUTF8(), info.st_mode & 0777) != 0)
         return false;
 
     return FileReplacement::replace (target, finished);

@@ -53,8 +53,7 @@ bool StagedFile::isSameFile (const juce::File& a, const juce::File& b)
     // The volume and the file's index on it, as the device and inode elsewhere.
     const auto identify = [] (const juce::File& file, BY_HANDLE_FILE_INFORMATION& info)
     {
-        const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), 0,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        const auto handle = CreateFileW (file.getFullPathName().toWideCharPointer(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 
         if (handle == INVALID_HANDLE_VALUE)
@@ -66,8 +65,7 @@ bool StagedFile::isSameFile (const juce::File& a, const juce::File& b)
     };
 
     BY_HANDLE_FILE_INFORMATION first {}, second {};
-    return identify (a, first) && identify (b, second)
-        && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber
+    return identify (a, first) && identify (b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber
         && first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 

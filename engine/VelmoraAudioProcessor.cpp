@@ -200,21 +200,45 @@ void VelmoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
     buffer.clear();
 }
 
-double VelmoraAudioProcessor::getTailLengthSeconds() const   { return 0.0; }
-bool VelmoraAudioProcessor::acceptsMidi() const               { return true; }
-bool VelmoraAudioProcessor::producesMidi() const              { return false; }
-bool VelmoraAudioProcessor::isMidiEffect() const              { return false; }
+double VelmoraAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool VelmoraAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool VelmoraAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool VelmoraAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* VelmoraAudioProcessor::createEditor()
 {
     return new VelmoraAudioProcessorEditor (*this, apvts);
 }
 
-bool VelmoraAudioProcessor::hasEditor() const                 { return true; }
-int VelmoraAudioProcessor::getNumPrograms()                   { return 1; }
-int VelmoraAudioProcessor::getCurrentProgram()                { return 0; }
-void VelmoraAudioProcessor::setCurrentProgram (int)           {}
-const juce::String VelmoraAudioProcessor::getProgramName (int) { return {}; }
+bool VelmoraAudioProcessor::hasEditor() const
+{
+    return true;
+}
+int VelmoraAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int VelmoraAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+void VelmoraAudioProcessor::setCurrentProgram (int) {}
+const juce::String VelmoraAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void VelmoraAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void VelmoraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -23,8 +23,7 @@ class SynthVoice;
     may run on any thread, the audio thread included; each only stores its parameter's newest
     value, and the audio thread derives what it needs from it at the start of its next block.
 */
-class VelmoraAudioProcessor : public juce::AudioProcessor,
-                              public juce::AudioProcessorValueTreeState::Listener
+class VelmoraAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr int numVoices = 8;
@@ -80,14 +79,14 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     /** Makes the Age stage's noise repeatable (offline rendering). Not while processing. */
-    void setNoiseSeed (juce::int64 seed) noexcept   { ageStage.setNoiseSeed (seed); }
+    void setNoiseSeed (juce::int64 seed) noexcept { ageStage.setNoiseSeed (seed); }
 
     /** The synthesiser, to see which voices sound. Not while processing. */
-    const juce::Synthesiser& getSynth() const noexcept   { return synth; }
+    const juce::Synthesiser& getSynth() const noexcept { return synth; }
 
     /** Notes from the computer keyboard (the standalone only): pushed on the message thread,
         merged into the MIDI of the next block. */
-    QueuedNoteInput& getQueuedNotes() noexcept        { return queuedNotes; }
+    QueuedNoteInput& getQueuedNotes() noexcept { return queuedNotes; }
 
     // Members are built in the order declared: the preset folder, the synthesiser, the parameter
     // tree, the output gain, then the stages (Space, Color, Age) before any listener is added.

@@ -96,8 +96,7 @@ namespace
         if (map != nullptr)
         {
             const auto urid = [map] (const char* uri) { return map->map (map->handle, uri); };
-            instance.keys = { urid (JucePlugin_LV2URI ":Program"), urid (JucePlugin_LV2URI ":StateString"),
-                              urid (LV2_ATOM__Int), urid (LV2_ATOM__String) };
+            instance.keys = { urid (JucePlugin_LV2URI ":Program"), urid (JucePlugin_LV2URI ":StateString"), urid (LV2_ATOM__Int), urid (LV2_ATOM__String) };
         }
 
         const std::lock_guard<std::mutex> lock (instancesLock);
@@ -139,8 +138,8 @@ namespace
         return text != nullptr && type == keys.atomString && ! StateText::decode (static_cast<const char*> (text), size);
     }
 
-    LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
-                              uint32_t flags, const LV2_Feature* const* features)
+    LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags,
+                              const LV2_Feature* const* features)
     {
         const auto keys = find (handle).keys;
 
@@ -166,7 +165,7 @@ extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t inde
     if (velmoraFrameworkLv2Descriptor (index) == nullptr)
         return nullptr;
 
-    static const LV2_Descriptor guarded { framework().URI, instantiate, framework().connect_port, activate,
-                                          framework().run, framework().deactivate, cleanup, extensionData };
+    static const LV2_Descriptor guarded { framework().URI, instantiate,  framework().connect_port, activate, framework().run, framework().deactivate,
+                                          cleanup,         extensionData };
     return &guarded;
 }

@@ -54,7 +54,8 @@ namespace
 }
 
 SettingsGuard::SettingsGuard (juce::ApplicationProperties& p)
-    : properties (p), file (p.getStorageParameters().getDefaultFile())
+    : properties (p),
+      file (p.getStorageParameters().getDefaultFile())
 {
     setAsideIfUnusable();
 
@@ -74,7 +75,7 @@ SettingsGuard::SettingsGuard (juce::ApplicationProperties& p)
 juce::String SettingsGuard::sharedNotice() const
 {
     return "another Velmora is running with the settings in " + file.getFullPathName()
-         + ". This one starts from them and plays as usual, but does not store its state or settings when it quits.";
+        + ". This one starts from them and plays as usual, but does not store its state or settings when it quits.";
 }
 
 void SettingsGuard::setAsideIfUnusable()
@@ -87,8 +88,8 @@ void SettingsGuard::setAsideIfUnusable()
     const auto setAside = file.getSiblingFile (file.getFileName() + ".set-aside").getNonexistentSibling();
 
     if (file.moveFileTo (setAside))
-        tell ("the settings file " + file.getFullPathName() + " was not read because " + problem + "; it was moved to "
-              + setAside.getFullPathName() + ", and Velmora starts at its defaults.");
+        tell ("the settings file " + file.getFullPathName() + " was not read because " + problem + "; it was moved to " + setAside.getFullPathName()
+              + ", and Velmora starts at its defaults.");
     else
         tell ("the settings file " + file.getFullPathName() + " cannot be read because " + problem
               + ", nor moved aside; Velmora starts at its defaults and cannot store its settings.");

@@ -24,10 +24,10 @@ public:
     explicit SettingsGuard (juce::ApplicationProperties& properties);
 
     /** Whether another Velmora holds these settings, so that this one does not store them. */
-    bool isReadOnly() const noexcept    { return readOnly; }
+    bool isReadOnly() const noexcept { return readOnly; }
 
     /** What to tell the user in the window about the settings, or an empty string. */
-    juce::String getNotice() const      { return readOnly ? sharedNotice() : juce::String(); }
+    juce::String getNotice() const { return readOnly ? sharedNotice() : juce::String(); }
 
     /** Drops a stored state whose text the framework cannot decode safely. */
     void dropUndecodableState();

@@ -21,22 +21,28 @@ namespace
 
 void routeShutdownRequestsToQuit()
 {
-    struct sigaction interrupt {};
+    struct sigaction interrupt
+    {
+    };
 
-    if (sigaction (SIGINT, nullptr, &interrupt) != 0 || (interrupt.sa_flags & SA_SIGINFO) != 0
-        || interrupt.sa_handler == SIG_DFL || interrupt.sa_handler == SIG_IGN)
+    if (sigaction (SIGINT, nullptr, &interrupt) != 0 || (interrupt.sa_flags & SA_SIGINFO) != 0 || interrupt.sa_handler == SIG_DFL
+        || interrupt.sa_handler == SIG_IGN)
         return;
 
     interruptHandler = interrupt.sa_handler;
 
     for (const auto signalNumber : { SIGTERM, SIGHUP })
     {
-        struct sigaction current {};
+        struct sigaction current
+        {
+        };
 
         if (sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
         {
             // Without SA_RESTART, as for Ctrl-C, so that the message loop's wait is interrupted.
-            struct sigaction action {};
+            struct sigaction action
+            {
+            };
             action.sa_handler = quitAsOnInterrupt;
             sigemptyset (&action.sa_mask);
             sigaction (signalNumber, &action, nullptr);

@@ -35,6 +35,5 @@ void routeShutdownRequestsToQuit()
     if (window == nullptr || frameworkMessageWindowProc != nullptr)
         return;
 
-    frameworkMessageWindowProc = reinterpret_cast<WNDPROC> (SetWindowLongPtr (window, GWLP_WNDPROC,
-                                                                              reinterpret_cast<LONG_PTR> (messageWindowProc)));
+    frameworkMessageWindowProc = reinterpret_cast<WNDPROC> (SetWindowLongPtr (window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR> (messageWindowProc)));
 }

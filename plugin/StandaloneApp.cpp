@@ -38,11 +38,12 @@ namespace
             juce::StandaloneFilterApp::initialise (commandLine);
             routeShutdownRequestsToQuit();
 
-            windowSetup = std::make_unique<StandaloneWindowSetup> (*mainWindow, [this]() -> juce::AudioProcessor*
-            {
-                auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
-                return holder != nullptr ? holder->processor.get() : nullptr;
-            });
+            windowSetup = std::make_unique<StandaloneWindowSetup> (*mainWindow,
+                                                                   [this]() -> juce::AudioProcessor*
+                                                                   {
+                                                                       auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+                                                                       return holder != nullptr ? holder->processor.get() : nullptr;
+                                                                   });
 
             if (const auto notice = settingsGuard->getNotice(); notice.isNotEmpty())
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Settings in use", notice);

@@ -4,7 +4,13 @@
 
 namespace
 {
-    enum MenuItem { audioSettings = 1, saveState, loadState, resetState };
+    enum MenuItem
+    {
+        audioSettings = 1,
+        saveState,
+        loadState,
+        resetState
+    };
 }
 
 void StandaloneWindow::buttonClicked (juce::Button*)
@@ -41,24 +47,24 @@ void StandaloneWindow::askUserToSaveState()
 {
     auto& holder = *pluginHolder;
     holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), holder.getLastFile(), juce::String());
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::warnAboutOverwriting;
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    holder.stateFileChooser->launchAsync (flags, [&holder] (const juce::FileChooser& chooser)
-    {
-        const auto file = chooser.getResult();
+    holder.stateFileChooser->launchAsync (flags,
+                                          [&holder] (const juce::FileChooser& chooser)
+                                          {
+                                              const auto file = chooser.getResult();
 
-        if (file == juce::File())
-            return;
+                                              if (file == juce::File())
+                                                  return;
 
-        holder.setLastFile (chooser);
+                                              holder.setLastFile (chooser);
 
-        juce::MemoryBlock blob;
-        holder.processor->getStateInformation (blob);
+                                              juce::MemoryBlock blob;
+                                              holder.processor->getStateInformation (blob);
 
-        if (juce::String whyNot; ! StateFile::write (file, blob, whyNot))
-            PresetFiles::showSaveFailure (file, juce::Result::fail (whyNot));
-    });
+                                              if (juce::String whyNot; ! StateFile::write (file, blob, whyNot))
+                                                  PresetFiles::showSaveFailure (file, juce::Result::fail (whyNot));
+                                          });
 }
 
 void StandaloneWindow::askUserToLoadState()
@@ -67,24 +73,25 @@ void StandaloneWindow::askUserToLoadState()
     holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), holder.getLastFile(), juce::String());
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 
-    holder.stateFileChooser->launchAsync (flags, [&holder] (const juce::FileChooser& chooser)
-    {
-        const auto file = chooser.getResult();
+    holder.stateFileChooser->launchAsync (flags,
+                                          [&holder] (const juce::FileChooser& chooser)
+                                          {
+                                              const auto file = chooser.getResult();
 
-        if (file == juce::File())
-            return;
+                                              if (file == juce::File())
+                                                  return;
 
-        holder.setLastFile (chooser);
+                                              holder.setLastFile (chooser);
 
-        // As in the framework, a file that cannot be read is told; one that holds no state the
-        // processor takes changes nothing, as a preset file does.
-        StateFile::Refusal refusal;
+                                              // As in the framework, a file that cannot be read is told; one that holds no state the
+                                              // processor takes changes nothing, as a preset file does.
+                                              StateFile::Refusal refusal;
 
-        if (const auto blob = StateFile::read (file, refusal))
-            holder.processor->setStateInformation (blob->getData(), (int) blob->getSize());
-        else if (refusal.unreadable)
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
-                                                    TRANS ("Couldn't read from the specified file!") + "\n" + file.getFullPathName()
-                                                        + ": " + refusal.reason);
-    });
+                                              if (const auto blob = StateFile::read (file, refusal))
+                                                  holder.processor->setStateInformation (blob->getData(), (int) blob->getSize());
+                                              else if (refusal.unreadable)
+                                                  juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                                                                                          TRANS ("Couldn't read from the specified file!") + "\n"
+                                                                                              + file.getFullPathName() + ": " + refusal.reason);
+                                          });
 }

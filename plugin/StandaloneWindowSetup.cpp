@@ -20,11 +20,12 @@ StandaloneWindowSetup::StandaloneWindowSetup (juce::Component& mainWindow, Curre
         peer->setIcon (windowIcon());
 
     makeKeyRepeatsDetectable();
-    keyboard = std::make_unique<ComputerKeyboardInput> (mainWindow, [currentProcessor]() -> QueuedNoteInput*
-    {
-        auto* processor = dynamic_cast<VelmoraAudioProcessor*> (currentProcessor());
-        return processor != nullptr ? &processor->getQueuedNotes() : nullptr;
-    });
+    keyboard = std::make_unique<ComputerKeyboardInput> (mainWindow,
+                                                        [currentProcessor]() -> QueuedNoteInput*
+                                                        {
+                                                            auto* processor = dynamic_cast<VelmoraAudioProcessor*> (currentProcessor());
+                                                            return processor != nullptr ? &processor->getQueuedNotes() : nullptr;
+                                                        });
 }
 
 StandaloneWindowSetup::~StandaloneWindowSetup() = default;

@@ -32,8 +32,7 @@ namespace EditorPictures
             {
                 const auto ca = a.getPixelColour (area.getX() + x, area.getY() + y);
                 const auto ce = e.getPixelColour (x, y);
-                const int channels[] = { std::abs (ca.getRed() - ce.getRed()),
-                                         std::abs (ca.getGreen() - ce.getGreen()),
+                const int channels[] = { std::abs (ca.getRed() - ce.getRed()), std::abs (ca.getGreen() - ce.getGreen()),
                                          std::abs (ca.getBlue() - ce.getBlue()) };
                 int largest = 0;
 
@@ -71,9 +70,8 @@ namespace EditorPictures
                 const auto ca = actual.getPixelAt (area.getX() + x, area.getY() + y);
                 const auto ce = expected.getPixelAt (x, y);
                 const auto amplify = [] (int v) { return (juce::uint8) juce::jmin (255, 4 * std::abs (v)); };
-                result.setPixelAt (x, y, juce::Colour (amplify (ca.getRed() - ce.getRed()),
-                                                       amplify (ca.getGreen() - ce.getGreen()),
-                                                       amplify (ca.getBlue() - ce.getBlue())));
+                result.setPixelAt (
+                    x, y, juce::Colour (amplify (ca.getRed() - ce.getRed()), amplify (ca.getGreen() - ce.getGreen()), amplify (ca.getBlue() - ce.getBlue())));
             }
         }
 
@@ -82,8 +80,7 @@ namespace EditorPictures
 
     juce::String describe (const Difference& d)
     {
-        return "mean absolute difference " + juce::String (d.meanAbsolute, 4) + " of 255, largest " + juce::String (d.maximum)
-             + ", " + juce::String (d.pixelsOver) + " of " + juce::String (d.pixelCount) + " pixels differ by more than "
-             + juce::String (Difference::threshold);
+        return "mean absolute difference " + juce::String (d.meanAbsolute, 4) + " of 255, largest " + juce::String (d.maximum) + ", "
+            + juce::String (d.pixelsOver) + " of " + juce::String (d.pixelCount) + " pixels differ by more than " + juce::String (Difference::threshold);
     }
 }

@@ -36,27 +36,20 @@ namespace EditorWindow
 
         bool isPlausible() const
         {
-            return juce::isPositiveAndBelow (border, 10) && juce::isPositiveAndBelow (titleBarHeight, 80)
-                && titleBarHeight > 10 && window.getWidth() == editorWidth + 2 * border;
+            return juce::isPositiveAndBelow (border, 10) && juce::isPositiveAndBelow (titleBarHeight, 80) && titleBarHeight > 10
+                && window.getWidth() == editorWidth + 2 * border;
         }
 
         /** The editor's area in the window's own coordinates. */
-        juce::Rectangle<int> editorArea() const
-        {
-            return { border, border + titleBarHeight, editorWidth, editorHeight };
-        }
+        juce::Rectangle<int> editorArea() const { return { border, border + titleBarHeight, editorWidth, editorHeight }; }
 
-        juce::Point<int> editorToScreen (juce::Point<int> p) const
-        {
-            return window.getPosition() + editorArea().getPosition() + p;
-        }
+        juce::Point<int> editorToScreen (juce::Point<int> p) const { return window.getPosition() + editorArea().getPosition() + p; }
 
         juce::Point<int> closeButtonCentre() const
         {
             const auto buttonWidth = titleBarHeight - titleBarHeight / 8;
             const auto titleBarRight = window.getWidth() - border;
-            return window.getPosition() + juce::Point<int> (titleBarRight - buttonWidth / 4 - buttonWidth / 2,
-                                                            border + titleBarHeight / 2);
+            return window.getPosition() + juce::Point<int> (titleBarRight - buttonWidth / 4 - buttonWidth / 2, border + titleBarHeight / 2);
         }
     };
 }

@@ -16,8 +16,7 @@ namespace
         jack_set_info_function ([] (const char*) {});
 
         jack_status_t status {};
-        return jack_client_open (clientName.toRawUTF8(), (jack_options_t) (JackNoStartServer | JackServerName),
-                                 &status, serverName.toRawUTF8());
+        return jack_client_open (clientName.toRawUTF8(), (jack_options_t) (JackNoStartServer | JackServerName), &status, serverName.toRawUTF8());
     }
 }
 
@@ -30,12 +29,11 @@ JackServer::JackServer (const juce::File& workFolder)
     // mode, in which each cycle waits for every client to finish, so that on a busy machine the
     // recording is late rather than broken. The dummy back end waits one period's duration (in
     // microseconds) between cycles, so that it runs in real time when it can.
-    server = std::make_unique<SpawnedProcess> (SpawnedProcess::Options {
-        { "jackd", "--no-realtime", "--sync", "--name", name,
-          "-d", "dummy", "-r", juce::String (sampleRate), "-p", juce::String (blockSize),
-          "-w", juce::String (blockSize * 1000000 / sampleRate) },
-        {},
-        workFolder.getChildFile ("jackd.log") });
+    server = std::make_unique<SpawnedProcess> (
+        SpawnedProcess::Options { { "jackd", "--no-realtime", "--sync", "--name", name, "-d", "dummy", "-r", juce::String (sampleRate), "-p",
+                                    juce::String (blockSize), "-w", juce::String (blockSize * 1000000 / sampleRate) },
+                                  {},
+                                  workFolder.getChildFile ("jackd.log") });
 
     if (! server->isStarted())
     {
@@ -85,10 +83,8 @@ JackRecorder::JackRecorder (const juce::String& serverName, double maximumSecond
         return 0;
     };
 
-    if (std::find (inputs.begin(), inputs.end(), nullptr) != inputs.end()
-        || jack_set_process_callback (client, process, this) != 0
-        || jack_set_xrun_callback (client, countXrun, this) != 0
-        || jack_activate (client) != 0)
+    if (std::find (inputs.begin(), inputs.end(), nullptr) != inputs.end() || jack_set_process_callback (client, process, this) != 0
+        || jack_set_xrun_callback (client, countXrun, this) != 0 || jack_activate (client) != 0)
     {
         error = "could not set up the recording client";
         jack_client_close (client);

@@ -23,9 +23,9 @@ public:
     /** Starts the server; its log goes into `workFolder`. */
     explicit JackServer (const juce::File& workFolder);
 
-    bool isReady() const noexcept         { return ready; }
-    const juce::String& getError() const  { return error; }
-    const juce::String& getName() const   { return name; }
+    bool isReady() const noexcept { return ready; }
+    const juce::String& getError() const { return error; }
+    const juce::String& getName() const { return name; }
 
 private:
     juce::String name;
@@ -45,15 +45,15 @@ public:
     JackRecorder (const juce::String& serverName, double maximumSeconds);
     ~JackRecorder();
 
-    bool isReady() const noexcept         { return client != nullptr; }
-    const juce::String& getError() const  { return error; }
+    bool isReady() const noexcept { return client != nullptr; }
+    const juce::String& getError() const { return error; }
 
     /** Waits for these ports to exist (the source may still be starting), then connects one to
         each of the recorder's inputs. */
     bool connect (const juce::StringArray& sourcePorts, int timeoutMs);
 
     /** The number of frames recorded so far; every frame before it may be read. */
-    int getPosition() const noexcept      { return position.load (std::memory_order_acquire); }
+    int getPosition() const noexcept { return position.load (std::memory_order_acquire); }
 
     /** Recorded samples of one channel, from `start` for `length` frames (both within getPosition()). */
     std::vector<float> read (int channel, int start, int length) const;
@@ -61,7 +61,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     /** How often the server reported a cycle that missed its time. */
-    int getXruns() const noexcept         { return xruns.load(); }
+    int getXruns() const noexcept { return xruns.load(); }
 
 private:
     static int process (unsigned int numFrames, void* recorder);

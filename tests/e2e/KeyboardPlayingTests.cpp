@@ -92,8 +92,8 @@ protected:
 
         recorder = std::make_unique<JackRecorder> (jack->getName(), maximumRecordingSeconds);
         ASSERT_TRUE (recorder->isReady()) << recorder->getError();
-        ASSERT_TRUE (recorder->connect ({ "Velmora:out_1", "Velmora:out_2" }, portTimeoutMs))
-            << recorder->getError() << ". The application's output:\n" << application->readOutput();
+        ASSERT_TRUE (recorder->connect ({ "Velmora:out_1", "Velmora:out_2" }, portTimeoutMs)) << recorder->getError() << ". The application's output:\n"
+                                                                                              << application->readOutput();
 
         ASSERT_NO_FATAL_FAILURE (focus (windowId));
     }
@@ -130,10 +130,7 @@ protected:
     }
 
     /** Gives a window the keyboard focus, as a click on it would under a window manager. */
-    void focus (const juce::String& window)
-    {
-        ASSERT_TRUE (display->run ({ "xdotool", "windowfocus", "--sync", window }).succeeded());
-    }
+    void focus (const juce::String& window) { ASSERT_TRUE (display->run ({ "xdotool", "windowfocus", "--sync", window }).succeeded()); }
 
     /** Sends a key event (keydown, keyup or key) to the window that has the focus, and returns
         the recording's position just before it: nothing it causes can come earlier. */
@@ -152,7 +149,7 @@ protected:
         return recorder->getPosition();
     }
 
-    int frames (double seconds) const   { return (int) std::lround (seconds * recorder->getSampleRate()); }
+    int frames (double seconds) const { return (int) std::lround (seconds * recorder->getSampleRate()); }
 
     /** The left channel between two recording positions. */
     std::vector<float> recorded (int start, int end) const
@@ -161,10 +158,7 @@ protected:
         return recorder->read (0, start, end - start);
     }
 
-    double frequencyBetween (int start, int end) const
-    {
-        return steadyFrequency (recorded (start, end), recorder->getSampleRate());
-    }
+    double frequencyBetween (int start, int end) const { return steadyFrequency (recorded (start, end), recorder->getSampleRate()); }
 
     /** Where the sound starts after `from`: the first sample above a hundredth of full scale. */
     int onsetAfter (int from, int to) const
@@ -223,7 +217,13 @@ TEST_F (KeyboardPlayingTest, TheAFourKeyPlays440HzWhileHeldWithoutRepeatingAndSt
 TEST_F (KeyboardPlayingTest, TheOctaveKeysMoveThePitchAnOctave)
 {
     // The octave keys act in turn on one running application, so each row starts where the last one left off.
-    struct Row { const char* name; const char* octaveKeys; char key; int note; };
+    struct Row
+    {
+        const char* name;
+        const char* octaveKeys;
+        char key;
+        int note;
+    };
     const Row rows[] = {
         { "A at first: C4", "", 'a', 60 },
         { "X, then H: A5", "x", 'h', 81 },

@@ -218,8 +218,7 @@ std::optional<ExitStatus> SpawnedProcess::waitForExit (int timeoutMs)
     return status;
 }
 
-ToolResult runTool (const juce::StringArray& arguments, const juce::StringPairArray& environment,
-                    const juce::File& scratchFile, int timeoutMs)
+ToolResult runTool (const juce::StringArray& arguments, const juce::StringPairArray& environment, const juce::File& scratchFile, int timeoutMs)
 {
     ToolResult result;
 
@@ -242,8 +241,7 @@ ToolResult runTool (const juce::StringArray& arguments, const juce::StringPairAr
     result.output = scratchFile.loadFileAsString();
 
     if (! result.finished)
-        result.output = "timed out after " + juce::String (timeoutMs) + " ms: " + arguments.joinIntoString (" ")
-                      + "\n" + result.output;
+        result.output = "timed out after " + juce::String (timeoutMs) + " ms: " + arguments.joinIntoString (" ") + "\n" + result.output;
 
     scratchFile.deleteFile();
     return result;

@@ -10,7 +10,7 @@ struct ExitStatus
     bool exited = false;
     int code = -1;   // the exit code, or the signal number when the process did not exit
 
-    bool isCleanExit() const noexcept   { return exited && code == 0; }
+    bool isCleanExit() const noexcept { return exited && code == 0; }
     juce::String describe() const;
 };
 
@@ -39,9 +39,9 @@ public:
     /** Sends SIGTERM, then SIGKILL if the process has not ended within a few seconds. */
     ~SpawnedProcess();
 
-    bool isStarted() const noexcept          { return pid > 0; }
-    const juce::String& getError() const     { return error; }
-    pid_t getPid() const noexcept            { return pid; }
+    bool isStarted() const noexcept { return pid > 0; }
+    const juce::String& getError() const { return error; }
+    pid_t getPid() const noexcept { return pid; }
 
     bool isRunning();
     void sendSignal (int signalNumber);
@@ -50,7 +50,7 @@ public:
     std::optional<ExitStatus> waitForExit (int timeoutMs);
 
     /** What the process has written so far. */
-    juce::String readOutput() const          { return outputFile.loadFileAsString(); }
+    juce::String readOutput() const { return outputFile.loadFileAsString(); }
 
 private:
     bool poll();
@@ -73,9 +73,8 @@ struct ToolResult
     ExitStatus status;
     juce::String output;
 
-    bool succeeded() const noexcept   { return finished && status.isCleanExit(); }
+    bool succeeded() const noexcept { return finished && status.isCleanExit(); }
 };
 
 /** Runs a tool to its end (killing it after the timeout), its output going through `scratchFile`. */
-ToolResult runTool (const juce::StringArray& arguments, const juce::StringPairArray& environment,
-                    const juce::File& scratchFile, int timeoutMs);
+ToolResult runTool (const juce::StringArray& arguments, const juce::StringPairArray& environment, const juce::File& scratchFile, int timeoutMs);

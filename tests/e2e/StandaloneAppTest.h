@@ -20,9 +20,9 @@
 namespace StandaloneAppTesting
 {
     using namespace EditorWindow;
-    using StateBlobs::Parameter;
     using StateBlobs::find;
     using StateBlobs::listed;
+    using StateBlobs::Parameter;
 
     /** What a fresh processor stores, in the stored order. */
     inline const std::vector<Parameter> defaultParameters = StateBlobs::storedDefaults();
@@ -41,10 +41,10 @@ namespace StandaloneAppTesting
 
     enum class QuitMethod
     {
-        interrupt,     // SIGINT, as a Ctrl-C in the terminal sends
-        terminate,     // SIGTERM, as a logout or `kill` sends
-        hangUp,        // SIGHUP, as a closed terminal sends
-        closeButton    // a click on the title bar's close button
+        interrupt,    // SIGINT, as a Ctrl-C in the terminal sends
+        terminate,    // SIGTERM, as a logout or `kill` sends
+        hangUp,       // SIGHUP, as a closed terminal sends
+        closeButton   // a click on the title bar's close button
     };
 
     inline int signalFor (QuitMethod method)
@@ -56,9 +56,9 @@ namespace StandaloneAppTesting
     {
         switch (method)
         {
-            case QuitMethod::interrupt:   return "Interrupt";
-            case QuitMethod::terminate:   return "Terminate";
-            case QuitMethod::hangUp:      return "HangUp";
+            case QuitMethod::interrupt: return "Interrupt";
+            case QuitMethod::terminate: return "Terminate";
+            case QuitMethod::hangUp: return "HangUp";
             case QuitMethod::closeButton: return "CloseButton";
         }
 
@@ -100,7 +100,7 @@ protected:
         display.reset();
     }
 
-    juce::File settingsFile() const   { return StoredState::settingsFileIn (home); }
+    juce::File settingsFile() const { return StoredState::settingsFileIn (home); }
 
     /** How the application of a test is started: with its own home folder on this display. */
     SpawnedProcess::Options applicationOptions() const
@@ -122,18 +122,18 @@ protected:
 
         const auto id = display->waitForWindow ("Velmora", windowTimeoutMs, [this] { return application->isRunning(); });
         ASSERT_TRUE (id.has_value()) << "no window titled \"Velmora\" appeared; the application "
-                                     << (application->isRunning() ? "is still running" : "has ended")
-                                     << ". Its output:\n" << application->readOutput();
+                                     << (application->isRunning() ? "is still running" : "has ended") << ". Its output:\n"
+                                     << application->readOutput();
         windowId = *id;
 
         const auto geometry = display->getGeometry (windowId);
         ASSERT_TRUE (geometry.has_value()) << "no geometry for window " << windowId;
         layout = Layout::from (*geometry);
-        ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight()
-                                           << " window cannot hold the " << editorWidth << "x" << editorHeight << " editor";
+        ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight() << " window cannot hold the " << editorWidth << "x"
+                                           << editorHeight << " editor";
     }
 
-    void startApplication()   { startApplication (applicationOptions()); }
+    void startApplication() { startApplication (applicationOptions()); }
 
     /** Waits for a visible window with exactly this title while the application runs. */
     std::optional<juce::String> waitForWindow (const juce::String& title)
@@ -156,8 +156,7 @@ protected:
         with the keys, as the menu's separators are skipped by them. */
     void chooseFromOptionsMenu (int item)
     {
-        const auto optionsButton = layout.window.getPosition()
-                                 + juce::Point<int> (layout.border + 8 + 30, layout.border + 6 + (layout.titleBarHeight - 8) / 2);
+        const auto optionsButton = layout.window.getPosition() + juce::Point<int> (layout.border + 8 + 30, layout.border + 6 + (layout.titleBarHeight - 8) / 2);
         ASSERT_TRUE (display->click (optionsButton));
         juce::Thread::sleep (500);
 
@@ -185,9 +184,9 @@ protected:
         ASSERT_TRUE (status.has_value()) << "the application was still running " << quitTimeoutMs << " ms after "
                                          << (method == QuitMethod::closeButton ? "a click at " + layout.closeButtonCentre().toString()
                                                                                : juce::String ("signal ") + juce::String (signalFor (method)))
-                                         << ". Its output:\n" << application->readOutput();
-        EXPECT_TRUE (status->isCleanExit()) << "the application ended with " << status->describe()
-                                            << ". Its output:\n" << application->readOutput();
+                                         << ". Its output:\n"
+                                         << application->readOutput();
+        EXPECT_TRUE (status->isCleanExit()) << "the application ended with " << status->describe() << ". Its output:\n" << application->readOutput();
         application.reset();
         ASSERT_TRUE (display->movePointer (pointerParking));
     }
@@ -238,9 +237,8 @@ protected:
             savePicture (shot, folder.getChildFile (prefix + "_window.png"));
             savePicture (expected, folder.getChildFile (prefix + "_expected.png"));
             savePicture (EditorPictures::differenceImage (shot, layout.editorArea(), expected), folder.getChildFile (prefix + "_difference.png"));
-            ADD_FAILURE() << "the window's editor area does not show the editor for " << what << ": "
-                          << EditorPictures::describe (difference) << "; pictures saved as " << folder.getFullPathName()
-                          << "/" << prefix << "_*.png";
+            ADD_FAILURE() << "the window's editor area does not show the editor for " << what << ": " << EditorPictures::describe (difference)
+                          << "; pictures saved as " << folder.getFullPathName() << "/" << prefix << "_*.png";
         }
     }
 
@@ -304,4 +302,3 @@ protected:
     juce::String windowId;
     Layout layout;
 };
-

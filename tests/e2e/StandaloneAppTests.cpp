@@ -6,8 +6,7 @@
 #include "support/StateBlobs.h"
 
 //==============================================================================
-class QuitTest : public StandaloneAppTest,
-                 public ::testing::WithParamInterface<QuitMethod>
+class QuitTest : public StandaloneAppTest, public ::testing::WithParamInterface<QuitMethod>
 {
 };
 
@@ -75,8 +74,7 @@ TEST_P (QuitTest, DraggingTheColorKnobUpIsStoredAndRestored)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (QuitMethods, QuitTest,
-                          ::testing::Values (QuitMethod::interrupt, QuitMethod::terminate, QuitMethod::hangUp, QuitMethod::closeButton),
+INSTANTIATE_TEST_SUITE_P (QuitMethods, QuitTest, ::testing::Values (QuitMethod::interrupt, QuitMethod::terminate, QuitMethod::hangUp, QuitMethod::closeButton),
                           [] (const ::testing::TestParamInfo<QuitMethod>& row) { return std::string (nameOf (row.param)); });
 
 //==============================================================================
@@ -89,9 +87,7 @@ TEST_F (StandaloneAppTest, WindowShowsTheEditorAsDrawnOffScreen)
 
 TEST_F (StandaloneAppTest, StoredStateIsRestoredShownAndStoredBack)
 {
-    const std::vector<Parameter> state {
-        { "age", 0.4 }, { "color", 5.5 }, { "gain", -6.0 }, { "space", 0.25 }, { "time", 0.3 }
-    };
+    const std::vector<Parameter> state { { "age", 0.4 }, { "color", 5.5 }, { "gain", -6.0 }, { "space", 0.25 }, { "time", 0.3 } };
     const auto blob = StateBlobs::withParameters (state);
     ASSERT_TRUE (StoredState::writeSettings (settingsFile(), blob.toBase64Encoding()));
 
@@ -120,12 +116,19 @@ TEST_F (StandaloneAppTest, AnyStoredStateLetsTheApplicationStartAndQuit)
     // with an entity declaration (it was expanded): the application starts, quits, and stores a
     // state with every value a number, the unusable parts at their defaults.
     const juce::String header ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
-    const struct { const char* name; juce::String stored; std::vector<Parameter> expected; } rows[] = {
+    const struct
+    {
+        const char* name;
+        juce::String stored;
+        std::vector<Parameter> expected;
+    } rows[] = {
         { "negative size", "-1.AB", defaultParameters },
         { "value not a number",
-          StateBlobs::around (header + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
-                                            "<PARAM id=\"gain\" value=\"-6.0\"/><PARAM id=\"space\" value=\"inf\"/>"
-                                            "<PARAM id=\"time\" value=\"0.3\"/></APVTS>").toBase64Encoding(),
+          StateBlobs::around (header
+                              + "<APVTS><PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"nan\"/>"
+                                "<PARAM id=\"gain\" value=\"-6.0\"/><PARAM id=\"space\" value=\"inf\"/>"
+                                "<PARAM id=\"time\" value=\"0.3\"/></APVTS>")
+              .toBase64Encoding(),
           { { "age", 0.5 }, { "color", 1.0 }, { "gain", -6.0 }, { "space", 0.0 }, { "time", 0.3 } } },
         { "entity declaration",
           StateBlobs::around (header + "<!DOCTYPE APVTS [<!ENTITY g \"-6.0\">]><APVTS><PARAM id=\"gain\" value=\"&g;\"/></APVTS>").toBase64Encoding(),

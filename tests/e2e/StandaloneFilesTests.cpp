@@ -97,7 +97,7 @@ namespace
             return true;
         }
 
-        bool isFull() const noexcept   { return mounted; }
+        bool isFull() const noexcept { return mounted; }
 
     private:
         juce::File folder;
@@ -149,12 +149,17 @@ TEST_F (StandaloneFilesTest, AStoredStateItAcceptsIsStoredInAFormItAcceptsAtTheN
     // over a limit, used to be refused then, and the defaults overwrote the user's patch).
     const juce::String allFive ("<PARAM id=\"age\" value=\"0.4\"/><PARAM id=\"color\" value=\"5.5\"/><PARAM id=\"gain\" value=\"-6.0\"/>"
                                 "<PARAM id=\"space\" value=\"0.25\"/><PARAM id=\"time\" value=\"0.3\"/>");
-    const struct { const char* name; juce::String text; std::vector<Parameter> expected; } rows[] = {
-        { "non-ASCII text", xmlHeader + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 40) + "\">" + allFive + "</APVTS>",
-          played },
-        { "markup and line breaks", xmlHeader + "<APVTS note=\"" + juce::String::repeatedString ("a &gt; b&#10;", 20) + "\">" + allFive + "</APVTS>",
-          played },
-        { "many elements, parameters missing", xmlHeader + "<APVTS><PARAM id=\"gain\" value=\"-6.0\"/>" + juce::String::repeatedString ("<X/>", 1018) + "</APVTS>",
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        std::vector<Parameter> expected;
+    } rows[] = {
+        { "non-ASCII text",
+          xmlHeader + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 40) + "\">" + allFive + "</APVTS>", played },
+        { "markup and line breaks", xmlHeader + "<APVTS note=\"" + juce::String::repeatedString ("a &gt; b&#10;", 20) + "\">" + allFive + "</APVTS>", played },
+        { "many elements, parameters missing",
+          xmlHeader + "<APVTS><PARAM id=\"gain\" value=\"-6.0\"/>" + juce::String::repeatedString ("<X/>", 1018) + "</APVTS>",
           { { "age", 0.01 }, { "color", 1.0 }, { "gain", -6.0 }, { "space", 0.0 }, { "time", 0.01 } } },
     };
 
@@ -183,9 +188,14 @@ TEST_F (StandaloneFilesTest, OptionsMenuLoadsAStateButNoFileTooLargeToBeOne)
     const auto folder = workFolder.getChildFile ("states");
     ASSERT_TRUE (folder.createDirectory());
 
-    const struct { const char* name; juce::int64 size; bool loads; } rows[] = {
-        { "a state",                       (juce::int64) playedBlob.getSize(), true },
-        { "a state padded to 20 MB",       (juce::int64) 20 * 1024 * 1024,     false },
+    const struct
+    {
+        const char* name;
+        juce::int64 size;
+        bool loads;
+    } rows[] = {
+        { "a state", (juce::int64) playedBlob.getSize(), true },
+        { "a state padded to 20 MB", (juce::int64) 20 * 1024 * 1024, false },
         { "a state in a sparse 3 GB file", (juce::int64) 3 * 1024 * 1024 * 1024, false },
     };
 
@@ -243,8 +253,7 @@ TEST_F (StandaloneFilesTest, OptionsMenuSaveOntoAFullDiskKeepsTheOldFileAndSaysS
     juce::MemoryBlock afterwards;
     ASSERT_TRUE (target.loadFileAsData (afterwards));
     EXPECT_TRUE (afterwards == oldState) << "the old file was changed: " << afterwards.toString();
-    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*saved.state*").size(), 1)
-        << "a temporary file was left behind";
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*saved.state*").size(), 1) << "a temporary file was left behind";
 
     ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Return" }));   // the alert's OK
     ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
@@ -293,23 +302,30 @@ TEST_F (StandaloneFilesTest, ASettingsFileThatCannotBeReadSafelyIsSetAsideNotLos
 {
     const auto validState = StateBlobs::withParameters (played).toBase64Encoding();
 
-    const struct { const char* name; std::function<bool (const juce::File&)> make; } rows[] = {
-        { "larger than any settings", [&] (const juce::File& f)
-            {
-                // Valid settings, then a hole up to 40 MB.
-                if (! writeSettingsValues (f, { { "filterState", validState } }))
-                    return false;
+    const struct
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+    } rows[] = {
+        { "larger than any settings",
+          [&] (const juce::File& f)
+          {
+              // Valid settings, then a hole up to 40 MB.
+              if (! writeSettingsValues (f, { { "filterState", validState } }))
+                  return false;
 
-                juce::FileOutputStream out (f);
-                return out.openedOk() && out.setPosition (40 * 1024 * 1024) && out.writeByte (0);
-            } },
-        { "a pipe",                [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
-        { "a folder",              [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
-        { "an entity declaration", [] (const juce::File& f)
-            {
-                return f.replaceWithText ("<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
-                                          "<PROPERTIES><VALUE name=\"x\" val=\"&b;&b;&b;\"/></PROPERTIES>");
-            } },
+              juce::FileOutputStream out (f);
+              return out.openedOk() && out.setPosition (40 * 1024 * 1024) && out.writeByte (0);
+          } },
+        { "a pipe", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "an entity declaration",
+          [] (const juce::File& f)
+          {
+              return f.replaceWithText (
+                  "<?xml version=\"1.0\"?><!DOCTYPE PROPERTIES [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                  "<PROPERTIES><VALUE name=\"x\" val=\"&b;&b;&b;\"/></PROPERTIES>");
+          } },
     };
 
     for (const auto& row : rows)
@@ -341,6 +357,5 @@ TEST_F (StandaloneFilesTest, SettingsThatCannotBeWrittenAtQuitAreReported)
     application->sendSignal (SIGINT);
     const auto status = application->waitForExit (30000);
     ASSERT_TRUE (status.has_value() && status->isCleanExit()) << application->readOutput();
-    EXPECT_TRUE (application->readOutput().contains ("could not write the settings file " + settingsFile().getFullPathName()))
-        << application->readOutput();
+    EXPECT_TRUE (application->readOutput().contains ("could not write the settings file " + settingsFile().getFullPathName())) << application->readOutput();
 }

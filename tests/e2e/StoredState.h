@@ -25,8 +25,7 @@ namespace StoredState
 
     /** readBlob, then StateBlobs::decode: the parameters stored in a settings file, and its blob in
         `blob` if given; an error text when either step fails. */
-    std::optional<std::vector<Parameter>> readParameters (const juce::File& settingsFile, juce::String& error,
-                                                          juce::MemoryBlock* blob = nullptr);
+    std::optional<std::vector<Parameter>> readParameters (const juce::File& settingsFile, juce::String& error, juce::MemoryBlock* blob = nullptr);
 
     /** Writes a settings file holding only this "filterState" value (a blob in the framework's
         base-64 form, or any other text). */

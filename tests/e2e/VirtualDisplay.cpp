@@ -26,8 +26,7 @@ VirtualDisplay::VirtualDisplay (const juce::File& folder)
     const auto first = firstDisplayNumber + (int) (getpid() % 400);
 
     for (int number = first; number < first + displayNumbersToTry && ! isReady(); ++number)
-        if (! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists()
-            && ! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+        if (! juce::File ("/tmp/.X11-unix/X" + juce::String (number)).exists() && ! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
             tryToStart (number);
 
     if (! isReady() && error.isEmpty())
@@ -48,10 +47,7 @@ void VirtualDisplay::tryToStart (int number)
 
     const auto log = workFolder.getChildFile ("xserver.log");
     server = std::make_unique<SpawnedProcess> (SpawnedProcess::Options {
-        { "Xvfb", ":" + juce::String (number), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset" },
-        {},
-        log,
-        fds[1] });
+        { "Xvfb", ":" + juce::String (number), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset" }, {}, log, fds[1] });
     close (fds[1]);
 
     if (! server->isStarted())
@@ -107,8 +103,7 @@ ToolResult VirtualDisplay::run (const juce::StringArray& arguments, int timeoutM
     return runTool (arguments, environment, workFolder.getNonexistentChildFile ("tool", ".log", false), timeoutMs);
 }
 
-std::optional<juce::String> VirtualDisplay::waitForWindow (const juce::String& title, int timeoutMs,
-                                                           const std::function<bool()>& keepWaiting)
+std::optional<juce::String> VirtualDisplay::waitForWindow (const juce::String& title, int timeoutMs, const std::function<bool()>& keepWaiting)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -142,15 +137,13 @@ std::optional<juce::Rectangle<int>> VirtualDisplay::getGeometry (const juce::Str
 
     for (const auto& line : juce::StringArray::fromLines (result.output))
         if (line.contains ("="))
-            values.set (line.upToFirstOccurrenceOf ("=", false, false).trim(),
-                        line.fromFirstOccurrenceOf ("=", false, false).trim());
+            values.set (line.upToFirstOccurrenceOf ("=", false, false).trim(), line.fromFirstOccurrenceOf ("=", false, false).trim());
 
     for (const auto* key : { "X", "Y", "WIDTH", "HEIGHT" })
         if (! values.containsKey (key))
             return {};
 
-    return juce::Rectangle<int> (values["X"].getIntValue(), values["Y"].getIntValue(),
-                                 values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
+    return juce::Rectangle<int> (values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
 }
 
 juce::Image VirtualDisplay::screenshot (const juce::String& windowId)

@@ -18,19 +18,18 @@ public:
     explicit VirtualDisplay (const juce::File& workFolder);
     ~VirtualDisplay();
 
-    bool isReady() const noexcept             { return displayName.isNotEmpty(); }
-    const juce::String& getError() const      { return error; }
+    bool isReady() const noexcept { return displayName.isNotEmpty(); }
+    const juce::String& getError() const { return error; }
 
     /** ":N", for the DISPLAY variable of the programs that should use this server. */
-    const juce::String& getName() const       { return displayName; }
+    const juce::String& getName() const { return displayName; }
 
     /** Runs a tool (xdotool, import...) against this display. */
     ToolResult run (const juce::StringArray& arguments, int timeoutMs = 20000);
 
     /** Polls until a visible window with exactly this title exists, as long as `keepWaiting`
         says so; nothing after the timeout. */
-    std::optional<juce::String> waitForWindow (const juce::String& title, int timeoutMs,
-                                               const std::function<bool()>& keepWaiting);
+    std::optional<juce::String> waitForWindow (const juce::String& title, int timeoutMs, const std::function<bool()>& keepWaiting);
 
     /** The window's outer rectangle on the screen. */
     std::optional<juce::Rectangle<int>> getGeometry (const juce::String& windowId);

@@ -16,15 +16,12 @@ namespace
             processor.addListener (this);
         }
 
-        ~HostNotifications() override   { processor.removeListener (this); }
+        ~HostNotifications() override { processor.removeListener (this); }
 
         std::map<int, float> values;
 
     private:
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            values[index] = value;
-        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
@@ -82,8 +79,7 @@ namespace
             ASSERT_NE (hosted, nullptr);
             const auto told = heard.values.find (hosted->getParameterIndex());
             ASSERT_NE (told, heard.values.end()) << "the host was not told this parameter's value";
-            EXPECT_NEAR (hosted->getText (told->second, 100).getFloatValue(), expected.at (parameter.id),
-                         1.0e-4 * (parameter.maximum - parameter.minimum));
+            EXPECT_NEAR (hosted->getText (told->second, 100).getFloatValue(), expected.at (parameter.id), 1.0e-4 * (parameter.maximum - parameter.minimum));
         }
     }
 }

@@ -1,7 +1,9 @@
 #include "PluginFormats.h"
 
 /** The built binary itself, as the dynamic loader of a host process sees it. */
-class PluginBinaryTest : public ::testing::TestWithParam<FormatUnderTest> {};
+class PluginBinaryTest : public ::testing::TestWithParam<FormatUnderTest>
+{
+};
 
 // A host process often holds several plug-ins built on the framework, each with its own copy. A
 // binary that exports its copy's symbols shares some of them with the others (the static objects
@@ -17,8 +19,8 @@ TEST_P (PluginBinaryTest, ExportsItsEntryPointButNotItsFrameworkCopy)
 
     EXPECT_NE (library.getFunction (format.entryPoint), nullptr) << format.entryPoint;
 
-    for (const auto* frameworkSymbol : { "_ZN4juce11SystemStats14getJUCEVersionEv",   // juce::SystemStats::getJUCEVersion()
-                                         "_ZN4juce3var8Instance16attributesStringE" }) // juce::var::Instance::attributesString
+    for (const auto* frameworkSymbol : { "_ZN4juce11SystemStats14getJUCEVersionEv",      // juce::SystemStats::getJUCEVersion()
+                                         "_ZN4juce3var8Instance16attributesStringE" })   // juce::var::Instance::attributesString
         EXPECT_EQ (library.getFunction (frameworkSymbol), nullptr) << frameworkSymbol << " is exported";
 }
 

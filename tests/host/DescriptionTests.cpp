@@ -1,7 +1,9 @@
 #include "HostedPlugin.h"
 
 /** What a host learns about the plug-in before it plays: the description, buses and parameters. */
-class PluginDescriptionTest : public HostedPluginTest {};
+class PluginDescriptionTest : public HostedPluginTest
+{
+};
 
 TEST_P (PluginDescriptionTest, IsFoundAsAnInstrumentWithTwoOutputs)
 {

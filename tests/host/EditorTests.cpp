@@ -9,7 +9,7 @@ namespace
     }
 
     /** Runs the message loop until `done`, for about two seconds at most. */
-    template <typename Condition>
+    template<typename Condition>
     void runMessagesUntil (Condition&& done)
     {
         for (int i = 0; i < 40 && ! done(); ++i)

@@ -3,7 +3,9 @@
 
 /** The factory sounds as each format's host loads them (the LV2 bundle's presets, the VST3 preset
     files): the same state as the preset file of the same name. */
-class FactorySoundTest : public HostedPluginTest {};
+class FactorySoundTest : public HostedPluginTest
+{
+};
 
 TEST_P (FactorySoundTest, EachSoundLoadsAsItsPresetFile)
 {

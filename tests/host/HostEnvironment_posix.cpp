@@ -8,5 +8,8 @@ struct HostEnvironment::Parts
     WindowManagerAtoms atoms;
 };
 
-HostEnvironment::HostEnvironment() : parts (std::make_unique<Parts>()) {}
+HostEnvironment::HostEnvironment()
+    : parts (std::make_unique<Parts>())
+{
+}
 HostEnvironment::~HostEnvironment() = default;

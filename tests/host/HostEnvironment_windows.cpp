@@ -1,7 +1,9 @@
 #include "HostEnvironment.h"
 
 // The VST3 host loads the bundle from where the build put it, and windows need no preparation.
-struct HostEnvironment::Parts {};
+struct HostEnvironment::Parts
+{
+};
 
 HostEnvironment::HostEnvironment() = default;
 HostEnvironment::~HostEnvironment() = default;

@@ -9,7 +9,6 @@
 #include <array>
 #include <vector>
 
-
 /** Loads the built plug-in in one format as a DAW does: the format's host finds it, the format
     manager makes the instances. */
 class PluginLoader
@@ -33,12 +32,9 @@ private:
 class HostedPluginTest : public ::testing::TestWithParam<FormatUnderTest>
 {
 protected:
-    juce::OwnedArray<juce::PluginDescription> findTypes() const   { return loader.findTypes(); }
+    juce::OwnedArray<juce::PluginDescription> findTypes() const { return loader.findTypes(); }
 
-    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512) const
-    {
-        return loader.load (sampleRate, blockSize);
-    }
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512) const { return loader.load (sampleRate, blockSize); }
 
     const FormatUnderTest& format = GetParam();
     const PluginLoader loader { format };

@@ -40,24 +40,21 @@ TEST_P (PlaybackTest, PlaysInTuneAtEachSampleRateAndBlockSize)
     // One instance prepared again for each row, as when a DAW changes its audio settings.
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (juce::String (row.sampleRate) + " Hz, blocks of " + juce::String (row.blockSize)
-                      + ", note " + juce::String (row.note));
+        SCOPED_TRACE (juce::String (row.sampleRate) + " Hz, blocks of " + juce::String (row.blockSize) + ", note " + juce::String (row.note));
         plugin->releaseResources();
         plugin->prepareToPlay (row.sampleRate, row.blockSize);
 
         const auto second = (int) row.sampleRate;
         const auto output = render (*plugin, second * 3 / 2, { row.blockSize },
-                                    { { 0, juce::MidiMessage::noteOn (1, row.note, 0.8f) },
-                                      { second, juce::MidiMessage::noteOff (1, row.note) } });
+                                    { { 0, juce::MidiMessage::noteOn (1, row.note, 0.8f) }, { second, juce::MidiMessage::noteOff (1, row.note) } });
 
         ASSERT_TRUE (allFinite (output));
 
         // Held: past the 50 ms glide, the attack and the decay, at the note's pitch and sustain level.
         const auto steadyStart = second / 2;
-        EXPECT_NEAR (zeroCrossingFrequency (output.getReadPointer (0, steadyStart), second / 2, row.sampleRate),
-                     noteFrequency (row.note), noteFrequency (row.note) * 0.002);
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (peak (output, 0, second * 9 / 10, second / 10)),
-                     juce::Decibels::gainToDecibels (heldNotePeak), 1.0);
+        EXPECT_NEAR (zeroCrossingFrequency (output.getReadPointer (0, steadyStart), second / 2, row.sampleRate), noteFrequency (row.note),
+                     noteFrequency (row.note) * 0.002);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (peak (output, 0, second * 9 / 10, second / 10)), juce::Decibels::gainToDecibels (heldNotePeak), 1.0);
 
         for (int channel = 1; channel < output.getNumChannels(); ++channel)
             EXPECT_EQ (peak (output, channel, steadyStart, second / 2), peak (output, 0, steadyStart, second / 2));
@@ -99,8 +96,7 @@ TEST_P (PlaybackTest, SoundsTheSameHoweverTheHostCutsTheBlocks)
 
     for (int channel = 0; channel < outputs[0].getNumChannels(); ++channel)
         for (int i = 0; i < numSamples; ++i)
-            ASSERT_NEAR (outputs[1].getSample (channel, i), outputs[0].getSample (channel, i), 1.0e-5f)
-                << "channel " << channel << ", sample " << i;
+            ASSERT_NEAR (outputs[1].getSample (channel, i), outputs[0].getSample (channel, i), 1.0e-5f) << "channel " << channel << ", sample " << i;
 }
 
 TEST_P (PlaybackTest, PlaysThroughAMonoOutput)
@@ -124,10 +120,8 @@ TEST_P (PlaybackTest, PlaysThroughAMonoOutput)
     ASSERT_EQ (output.getNumChannels(), 1);
     ASSERT_TRUE (allFinite (output));
     EXPECT_NEAR (zeroCrossingFrequency (output.getReadPointer (0, 24000), 24000, sampleRate), 440.0, 0.9);
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (peak (output, 0, 43200, 4800)),
-                 juce::Decibels::gainToDecibels (heldNotePeak), 1.0);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (peak (output, 0, 43200, 4800)), juce::Decibels::gainToDecibels (heldNotePeak), 1.0);
 }
-
 
 // A host's bypass button: the bypassed plug-in is silent, and a note released meanwhile does
 // not come back when the bypass ends.
@@ -136,7 +130,12 @@ TEST_P (PlaybackTest, NotesReleasedWhileBypassedStaySilentAfterwards)
     const juce::Range<int> bypassed { 4800, 9600 };
     constexpr int releasedBy = 14400, length = 24000;
 
-    const struct { const char* name; std::vector<TimedMidi> events; bool soundsAfterwards; } rows[] = {
+    const struct
+    {
+        const char* name;
+        std::vector<TimedMidi> events;
+        bool soundsAfterwards;
+    } rows[] = {
         { "released while bypassed", { noteOn (0, 69), noteOff (6000, 69) }, false },
         { "held through the bypass", { noteOn (0, 69) }, true },
     };

@@ -15,7 +15,10 @@ juce::File factorySoundsFolder()
 
 namespace
 {
-    juce::File vst3Binary()   { return juce::File (VELMORA_VST3_BINARY_DIR).getChildFile (VELMORA_VST3_BINARY_NAME); }
+    juce::File vst3Binary()
+    {
+        return juce::File (VELMORA_VST3_BINARY_DIR).getChildFile (VELMORA_VST3_BINARY_NAME);
+    }
 
     // The binary sits in <bundle>/Contents/<architecture>/. The framework's host takes the bundle
     // on Linux and the binary inside it on Windows.
@@ -31,7 +34,10 @@ namespace
         return juce::String ((juce::uint32) processorId.hashCode() & 0x7fffffffu);
     }
 
-    std::unique_ptr<juce::AudioPluginFormat> createVst3()   { return std::make_unique<juce::VST3PluginFormat>(); }
+    std::unique_ptr<juce::AudioPluginFormat> createVst3()
+    {
+        return std::make_unique<juce::VST3PluginFormat>();
+    }
 
     // The framework's VST3 host reads a preset file with the SDK's reader, which takes it only
     // for the class ID of the plug-in's component.
@@ -39,7 +45,7 @@ namespace
     {
         struct PresetLoader : public juce::ExtensionsVisitor
         {
-            void visitVST3Client (const VST3Client& client) override   { loaded = client.setPreset (preset); }
+            void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
 
             juce::MemoryBlock preset;
             bool loaded = false;
@@ -53,8 +59,14 @@ namespace
     }
 
 #ifdef VELMORA_LV2_BINARY_DIR
-    juce::File lv2Binary()          { return builtLv2Bundle().getChildFile (VELMORA_LV2_BINARY_NAME); }
-    juce::String lv2Identifier()    { return "http://velmora.invalid/synth"; }
+    juce::File lv2Binary()
+    {
+        return builtLv2Bundle().getChildFile (VELMORA_LV2_BINARY_NAME);
+    }
+    juce::String lv2Identifier()
+    {
+        return "http://velmora.invalid/synth";
+    }
 
     // The LV2 host names each parameter after the URI that the plug-in's data file gives it.
     juce::String lv2ParameterId (const juce::String& processorId)
@@ -62,7 +74,10 @@ namespace
         return "des:" + lv2Identifier() + ":" + processorId;
     }
 
-    std::unique_ptr<juce::AudioPluginFormat> createLv2()    { return std::make_unique<juce::LV2PluginFormat>(); }
+    std::unique_ptr<juce::AudioPluginFormat> createLv2()
+    {
+        return std::make_unique<juce::LV2PluginFormat>();
+    }
 
     bool loadLv2Preset (juce::AudioPluginInstance& plugin, const juce::String& name)
     {
@@ -86,11 +101,11 @@ const std::vector<FormatUnderTest>& formatsUnderTest()
     // it lists the parameters sorted by their URIs. LV2 is built where the build can run the
     // plug-in to write those data files.
     static const std::vector<FormatUnderTest> formats {
-        { "VST3", createVst3, vst3Identifier, vst3Binary, "GetPluginFactory", vst3ParameterId, true, true,
-          Vst3State::processorBlob, Vst3State::withProcessorBlob, loadVst3Preset },
+        { "VST3", createVst3, vst3Identifier, vst3Binary, "GetPluginFactory", vst3ParameterId, true, true, Vst3State::processorBlob,
+          Vst3State::withProcessorBlob, loadVst3Preset },
 #ifdef VELMORA_LV2_BINARY_DIR
-        { "LV2", createLv2, lv2Identifier, lv2Binary, "lv2_descriptor", lv2ParameterId, false, false,
-          Lv2State::processorBlob, Lv2State::withProcessorBlob, loadLv2Preset },
+        { "LV2", createLv2, lv2Identifier, lv2Binary, "lv2_descriptor", lv2ParameterId, false, false, Lv2State::processorBlob, Lv2State::withProcessorBlob,
+          loadLv2Preset },
 #endif
     };
 

@@ -42,8 +42,7 @@ struct FormatUnderTest
     juce::MemoryBlock (*processorBlobFromHostState) (const juce::MemoryBlock& hostState);
 
     /** `savedState`, a state that this format's host saved, with its processor blob replaced. */
-    juce::MemoryBlock (*replaceProcessorBlob) (const juce::MemoryBlock& savedState,
-                                                const juce::MemoryBlock& processorBlob);
+    juce::MemoryBlock (*replaceProcessorBlob) (const juce::MemoryBlock& savedState, const juce::MemoryBlock& processorBlob);
 
     /** Loads the factory sound of this name as the format's hosts offer it: the LV2 host's
         program (the bundle's preset) with that name, the VST3 preset file of the build. False
@@ -56,4 +55,7 @@ const std::vector<FormatUnderTest>& formatsUnderTest();
 /** For INSTANTIATE_TEST_SUITE_P: names each case after its format. */
 std::string formatTestName (const ::testing::TestParamInfo<FormatUnderTest>& info);
 
-inline void PrintTo (const FormatUnderTest& format, std::ostream* out)   { *out << format.name; }
+inline void PrintTo (const FormatUnderTest& format, std::ostream* out)
+{
+    *out << format.name;
+}

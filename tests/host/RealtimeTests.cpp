@@ -15,7 +15,11 @@ namespace
     };
 
     /** Which notes to play: a few at a time, or more than the eight voices. */
-    enum class Notes { withinTheVoices, beyondTheVoices };
+    enum class Notes
+    {
+        withinTheVoices,
+        beyondTheVoices
+    };
 
     /**
         Plays on a thread of its own, as a host's audio thread: before each block every parameter
@@ -32,68 +36,69 @@ namespace
         const auto hostBinary = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
         AudioThreadReport report;
 
-        std::thread audioThread ([&]
-        {
-            juce::Random random (20240611);
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (256);
-            std::array<int, 4> heldNotes {};
-            heldNotes.fill (-1);
-
-            for (int block = 0; block < numBlocks; ++block)
+        std::thread audioThread (
+            [&]
             {
-                midi.clear();
-                const auto position = random.nextInt (blockSize);
+                juce::Random random (20240611);
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                juce::MidiBuffer midi;
+                midi.ensureSize (256);
+                std::array<int, 4> heldNotes {};
+                heldNotes.fill (-1);
 
-                if (notes == Notes::withinTheVoices && block % 24 == 0)
+                for (int block = 0; block < numBlocks; ++block)
                 {
-                    // At most four notes held and, with releases of at most 0.38 s, three fading:
-                    // never more than the eight voices.
-                    auto& slot = heldNotes[(size_t) (block / 24) % heldNotes.size()];
+                    midi.clear();
+                    const auto position = random.nextInt (blockSize);
 
-                    if (slot >= 0)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, slot), position);
+                    if (notes == Notes::withinTheVoices && block % 24 == 0)
+                    {
+                        // At most four notes held and, with releases of at most 0.38 s, three fading:
+                        // never more than the eight voices.
+                        auto& slot = heldNotes[(size_t) (block / 24) % heldNotes.size()];
 
-                    slot = 36 + (block / 24) % 60;
-                    midi.addEvent (juce::MidiMessage::noteOn (1, slot, 0.8f), position);
+                        if (slot >= 0)
+                            midi.addEvent (juce::MidiMessage::noteOff (1, slot), position);
+
+                        slot = 36 + (block / 24) % 60;
+                        midi.addEvent (juce::MidiMessage::noteOn (1, slot, 0.8f), position);
+                    }
+                    else if (notes == Notes::beyondTheVoices)
+                    {
+                        if (block % 6 == 0)
+                            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + random.nextInt (60), 0.2f + 0.8f * random.nextFloat()), position);
+                        else if (block % 6 == 3)
+                            midi.addEvent (juce::MidiMessage::noteOff (1, 36 + random.nextInt (60)), position);
+                    }
+
+                    AllocationRecorder recorder;
+
+                    for (auto* parameter : parameters)
+                        parameter->setValue (random.nextFloat());
+
+                    plugin.processBlock (buffer, midi);
+                    recorder.stop();
+
+                    if (recorder.count() > 0)
+                    {
+                        const auto fromHost = recorder.countFromBinary (hostBinary);
+                        const auto settingUpThreadStorage = recorder.countThreadStorageSetUp();
+                        report.hostAllocations += fromHost;
+                        report.threadStorageAllocations += settingUpThreadStorage;
+                        report.pluginAllocations += recorder.count() - fromHost - settingUpThreadStorage;
+
+                        for (const auto& site : recorder.describeEach())
+                            if (! site.binary.equalsIgnoreCase (hostBinary) && ! site.setsUpThreadStorage)
+                                report.pluginAllocationSites.addIfNotAlreadyThere (site.toString());
+                    }
+
+                    if (! allFinite (buffer) && report.firstBadBlock < 0)
+                        report.firstBadBlock = block;
+
+                    const auto level = buffer.getMagnitude (0, blockSize);
+                    report.loudest = juce::jmax (report.loudest, std::isfinite (level) ? level : 0.0f);
                 }
-                else if (notes == Notes::beyondTheVoices)
-                {
-                    if (block % 6 == 0)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, 36 + random.nextInt (60), 0.2f + 0.8f * random.nextFloat()), position);
-                    else if (block % 6 == 3)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, 36 + random.nextInt (60)), position);
-                }
-
-                AllocationRecorder recorder;
-
-                for (auto* parameter : parameters)
-                    parameter->setValue (random.nextFloat());
-
-                plugin.processBlock (buffer, midi);
-                recorder.stop();
-
-                if (recorder.count() > 0)
-                {
-                    const auto fromHost = recorder.countFromBinary (hostBinary);
-                    const auto settingUpThreadStorage = recorder.countThreadStorageSetUp();
-                    report.hostAllocations += fromHost;
-                    report.threadStorageAllocations += settingUpThreadStorage;
-                    report.pluginAllocations += recorder.count() - fromHost - settingUpThreadStorage;
-
-                    for (const auto& site : recorder.describeEach())
-                        if (! site.binary.equalsIgnoreCase (hostBinary) && ! site.setsUpThreadStorage)
-                            report.pluginAllocationSites.addIfNotAlreadyThere (site.toString());
-                }
-
-                if (! allFinite (buffer) && report.firstBadBlock < 0)
-                    report.firstBadBlock = block;
-
-                const auto level = buffer.getMagnitude (0, blockSize);
-                report.loudest = juce::jmax (report.loudest, std::isfinite (level) ? level : 0.0f);
-            }
-        });
+            });
 
         audioThread.join();
         return report;

@@ -48,7 +48,9 @@ namespace
 }
 
 /** Saving and restoring the plug-in's state through a host. */
-class PluginStateTest : public HostedPluginTest {};
+class PluginStateTest : public HostedPluginTest
+{
+};
 
 TEST_P (PluginStateTest, RestoresASavedStateIntoAFreshInstance)
 {
@@ -169,15 +171,19 @@ TEST (Lv2DamagedState, IsRefusedAndTheSynthKeepsItsState)
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
 
-    const struct { const char* name; juce::String text; } rows[] = {
-        { "negative size",            "-1.AB" },
-        { "size beyond 32 bits",      "4294967296.AB" },
-        { "huge size",                "2000000000.AB" },
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } rows[] = {
+        { "negative size", "-1.AB" },
+        { "size beyond 32 bits", "4294967296.AB" },
+        { "huge size", "2000000000.AB" },
         { "size of the largest file", "16777216.AB" },
-        { "size and text differ",     "5.AB" },
+        { "size and text differ", "5.AB" },
         { "characters not in the set", "3.@@@@" },
-        { "no size",                  ".AAAA" },
-        { "empty",                    "" },
+        { "no size", ".AAAA" },
+        { "empty", "" },
         { "well formed, not a state", juce::MemoryBlock ("not a state", 11).toBase64Encoding() },
     };
 

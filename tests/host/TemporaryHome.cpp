@@ -12,8 +12,7 @@ TemporaryHome::TemporaryHome()
 
     if (! installed.createDirectory() || ! bundle.copyDirectoryTo (installed))
     {
-        std::fprintf (stderr, "Could not install %s into %s\n",
-                      bundle.getFullPathName().toRawUTF8(), installed.getFullPathName().toRawUTF8());
+        std::fprintf (stderr, "Could not install %s into %s\n", bundle.getFullPathName().toRawUTF8(), installed.getFullPathName().toRawUTF8());
         std::abort();
     }
 

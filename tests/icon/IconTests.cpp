@@ -12,7 +12,7 @@ namespace
     {
         double meanAbsolute = 0.0;   // over the four channels of every pixel, in 0..255
         int maximum = 0;
-        int pixelsOver = 0;          // pixels with a channel more than `threshold` apart
+        int pixelsOver = 0;   // pixels with a channel more than `threshold` apart
 
         static constexpr int threshold = 16;
     };
@@ -52,8 +52,8 @@ namespace
 
     std::string describe (const Difference& d)
     {
-        return "mean " + std::to_string (d.meanAbsolute) + ", largest " + std::to_string (d.maximum)
-             + ", pixels over " + std::to_string (Difference::threshold) + ": " + std::to_string (d.pixelsOver);
+        return "mean " + std::to_string (d.meanAbsolute) + ", largest " + std::to_string (d.maximum) + ", pixels over " + std::to_string (Difference::threshold)
+            + ": " + std::to_string (d.pixelsOver);
     }
 }
 
@@ -94,6 +94,5 @@ TEST (AppIcon, TheCommittedFilesAreWhatTheGeneratorDraws)
         EXPECT_LE (difference.maximum, 2) << describe (difference) << "; regenerate with tools/icon (see its README)";
     }
 
-    EXPECT_EQ (iconFolder.getChildFile (appicon::svgFileName()).loadFileAsString(), appicon::toSvg())
-        << "regenerate with tools/icon (see its README)";
+    EXPECT_EQ (iconFolder.getChildFile (appicon::svgFileName()).loadFileAsString(), appicon::toSvg()) << "regenerate with tools/icon (see its README)";
 }

@@ -36,12 +36,13 @@ namespace
         const auto total = schedule.value().getLastEventSample() + (juce::int64) rate / 2;
         juce::AudioBuffer<float> audio (1, (int) total);
         int position = 0;
-        Renderer::run (processor, settings, schedule.value(), total, [&] (const juce::AudioBuffer<float>& block, int numSamples)
-        {
-            audio.copyFrom (0, position, block, 0, 0, numSamples);
-            position += numSamples;
-            return true;
-        });
+        Renderer::run (processor, settings, schedule.value(), total,
+                       [&] (const juce::AudioBuffer<float>& block, int numSamples)
+                       {
+                           audio.copyFrom (0, position, block, 0, 0, numSamples);
+                           position += numSamples;
+                           return true;
+                       });
 
         return audio;
     }

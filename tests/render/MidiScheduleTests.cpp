@@ -89,8 +89,7 @@ TEST (MidiSchedule, TempoChangesOnAnotherTrackTimeTheNotes)
     // 240 bpm from beat 4. At 480 ticks per quarter: beat n starts at 0.5 n s, then 1 s per beat,
     // then 0.25 s per beat.
     const Track tempoMap { tempoAt (0, 500000), tempoAt (960, 1000000), tempoAt (1920, 250000) };
-    const Track notes { noteOnAt (0, 60), noteOnAt (480, 61), noteOnAt (960, 62), noteOnAt (1440, 63),
-                        noteOnAt (1920, 64), noteOnAt (2400, 65) };
+    const Track notes { noteOnAt (0, 60), noteOnAt (480, 61), noteOnAt (960, 62), noteOnAt (1440, 63), noteOnAt (1920, 64), noteOnAt (2400, 65) };
     const double expectedSeconds[] = { 0.0, 0.5, 1.0, 2.0, 3.0, 3.25 };
 
     for (const auto rate : { 48000.0, 44100.0, 8000.0 })
@@ -112,11 +111,16 @@ TEST (MidiSchedule, TempoChangesOnAnotherTrackTimeTheNotes)
 TEST (MidiSchedule, TimingRoundsToTheNearestSample)
 {
     // Without a tempo event the tempo is 120 bpm: one tick of 480 per quarter is 1/960 s.
-    const struct { int tick; double rate; juce::int64 sample; } rows[] = {
-        { 1,  44100.0, 46 },     // 45.94 samples
-        { 3,  44100.0, 138 },    // 137.81
-        { 1,  48000.0, 50 },
-        { 7,  22050.0, 161 },    // 160.78
+    const struct
+    {
+        int tick;
+        double rate;
+        juce::int64 sample;
+    } rows[] = {
+        { 1, 44100.0, 46 },    // 45.94 samples
+        { 3, 44100.0, 138 },   // 137.81
+        { 1, 48000.0, 50 },
+        { 7, 22050.0, 161 },   // 160.78
     };
 
     for (const auto& row : rows)
@@ -133,7 +137,11 @@ TEST (MidiSchedule, SmpteTimeDivision)
 {
     // Frames per second (negated) in the high byte, ticks per frame in the low: a fixed number of
     // ticks per second whatever the tempo says. -29 is drop-frame timecode, 29.97 frames a second.
-    const struct { int framesPerSecond, ticksPerFrame, tick; double seconds; } rows[] = {
+    const struct
+    {
+        int framesPerSecond, ticksPerFrame, tick;
+        double seconds;
+    } rows[] = {
         { 25, 40, 1500, 1.5 },
         { 30, 80, 4800, 2.0 },
         { 24, 2, 480, 10.0 },
@@ -199,9 +207,11 @@ TEST (MidiSchedule, EveryEventLandsWhereTheFrameworksConversionPutsIt)
     // the same messages at the same samples as the framework's reader and conversion give (the
     // order on one instant is the musician's, tested below).
     std::vector<std::pair<juce::String, juce::MemoryBlock>> files {
-        { "tempo map",   midiFileBytes (1, 480, { { tempoAt (0, 500000), tempoAt (960, 1000000), tempoAt (960, 400000) },
-                                                  { noteOnAt (0, 60), noteOnAt (960, 61), noteOffAt (960, 60), noteOnAt (1000, 62) } }) },
-        { "SMPTE",       midiFileBytes (0, ((-30 & 0xff) << 8) | 80, { { tempoAt (0, 1000000), noteOnAt (0, 60), noteOffAt (4321, 60) } }) },
+        { "tempo map",
+          midiFileBytes (1, 480,
+                         { { tempoAt (0, 500000), tempoAt (960, 1000000), tempoAt (960, 400000) },
+                           { noteOnAt (0, 60), noteOnAt (960, 61), noteOffAt (960, 60), noteOnAt (1000, 62) } }) },
+        { "SMPTE", midiFileBytes (0, ((-30 & 0xff) << 8) | 80, { { tempoAt (0, 1000000), noteOnAt (0, 60), noteOffAt (4321, 60) } }) },
     };
 
     for (int seed = 1; seed <= 20; ++seed)
@@ -350,7 +360,12 @@ TEST (MidiSchedule, ReadingAsksToStopEveryFewThousandEventsAndStopsWhenAsked)
 
     const auto bytes = midiFileBytes (0, 480, { track });
     size_t questions = 0;
-    const auto finished = schedule (bytes, 48000.0, [&questions] { ++questions; return false; });
+    const auto finished = schedule (bytes, 48000.0,
+                                    [&questions]
+                                    {
+                                        ++questions;
+                                        return false;
+                                    });
     ASSERT_TRUE (finished.hasValue());
     EXPECT_EQ (finished.value().getEvents().size(), 100000u);
     EXPECT_GE (questions, 2 * 100000 / StopCheck::stepsBetweenQuestions);
@@ -374,7 +389,9 @@ TEST (MidiSchedule, AbsurdTempoAndDeltaTimesGiveAHugeLengthAndNoOverflow)
 
     body.write ("\x00\xff\x2f\x00", 4);
     juce::MemoryOutputStream file;
-    file.write ("MThd\0\0\0\x06\0\0\0\x01\0\x01" "MTrk", 18);
+    file.write ("MThd\0\0\0\x06\0\0\0\x01\0\x01"
+                "MTrk",
+                18);
     file.writeIntBigEndian ((int) body.getDataSize());
     file.write (body.getData(), body.getDataSize());
 
@@ -389,18 +406,23 @@ TEST (MidiSchedule, CorruptFilesAreRefusedWithCodeFour)
     const auto valid = midiFileBytes (0, 480, { { noteOnAt (0, 60), noteOffAt (480, 60) } });
     const juce::MemoryBlock tooLarge ((size_t) MidiSchedule::maximumFileSize + 1, true);
 
-    const struct { const char* name; juce::MemoryBlock bytes; const char* mentions; } rows[] = {
-        { "empty",                 {},                                                                          "MIDI header" },
-        { "text",                  juce::MemoryBlock ("not a MIDI file at all", 22),                            "MIDI header" },
-        { "header only, cut",      juce::MemoryBlock (valid.getData(), 10),                                     "MIDI header" },
-        { "header of 4 bytes",     joined ({ chunk ("MThd", juce::MemoryBlock (4, true)), juce::MemoryBlock (8, true) }), "MIDI header" },
-        { "RMID without data",     joined ({ juce::MemoryBlock ("RIFF\x04\0\0\0RMID", 12) }),                "data" },
-        { "zero time division",    midiFileBytes (0, 0, { { noteOnAt (0, 60) } }),                               "time division" },
-        { "SMPTE without ticks",   midiFileBytes (0, (-25 & 0xff) << 8, { { noteOnAt (0, 60) } }),               "time division" },
-        { "format 2",              midiFileBytes (2, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }),       "format 2" },
-        { "format 0, two tracks",  midiFileBytes (0, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }),       "format 0" },
-        { "format 3",              midiFileBytes (3, 480, { { noteOnAt (0, 60) } }),                             "format 3" },
-        { "larger than the limit", joined ({ valid, tooLarge }),                                                 "8 MB" },
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* mentions;
+    } rows[] = {
+        { "empty", {}, "MIDI header" },
+        { "text", juce::MemoryBlock ("not a MIDI file at all", 22), "MIDI header" },
+        { "header only, cut", juce::MemoryBlock (valid.getData(), 10), "MIDI header" },
+        { "header of 4 bytes", joined ({ chunk ("MThd", juce::MemoryBlock (4, true)), juce::MemoryBlock (8, true) }), "MIDI header" },
+        { "RMID without data", joined ({ juce::MemoryBlock ("RIFF\x04\0\0\0RMID", 12) }), "data" },
+        { "zero time division", midiFileBytes (0, 0, { { noteOnAt (0, 60) } }), "time division" },
+        { "SMPTE without ticks", midiFileBytes (0, (-25 & 0xff) << 8, { { noteOnAt (0, 60) } }), "time division" },
+        { "format 2", midiFileBytes (2, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }), "format 2" },
+        { "format 0, two tracks", midiFileBytes (0, 480, { { noteOnAt (0, 60) }, { noteOnAt (0, 64) } }), "format 0" },
+        { "format 3", midiFileBytes (3, 480, { { noteOnAt (0, 60) } }), "format 3" },
+        { "larger than the limit", joined ({ valid, tooLarge }), "8 MB" },
     };
 
     for (const auto& row : rows)
@@ -419,13 +441,18 @@ TEST (MidiSchedule, LoadTellsMissingFromCorrupt)
     scratch.getFolder().getChildFile ("a folder.mid").createDirectory();
     scratch.write ("corrupt.mid", juce::MemoryBlock ("MThd", 4));
     scratch.write ("good.mid", midiFileBytes (0, 480, { { noteOnAt (480, 60) } }));
-    scratch.write ("huge.mid", joined ({ midiFileBytes (0, 480, { { noteOnAt (480, 60) } }), juce::MemoryBlock ((size_t) MidiSchedule::maximumFileSize, true) }));
+    scratch.write ("huge.mid",
+                   joined ({ midiFileBytes (0, 480, { { noteOnAt (480, 60) } }), juce::MemoryBlock ((size_t) MidiSchedule::maximumFileSize, true) }));
 
-    const struct { const char* name; ExitCode code; } rows[] = {
-        { "missing.mid",  ExitCode::midiUnreadable },
+    const struct
+    {
+        const char* name;
+        ExitCode code;
+    } rows[] = {
+        { "missing.mid", ExitCode::midiUnreadable },
         { "a folder.mid", ExitCode::midiUnreadable },
-        { "corrupt.mid",  ExitCode::midiCorrupt },
-        { "huge.mid",     ExitCode::midiCorrupt },
+        { "corrupt.mid", ExitCode::midiCorrupt },
+        { "huge.mid", ExitCode::midiCorrupt },
     };
 
     for (const auto& row : rows)

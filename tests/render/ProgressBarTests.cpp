@@ -9,7 +9,10 @@ namespace
     struct FakeClock
     {
         double now = 100.0;
-        ProgressBar::Clock clock() { return [this] { return now; }; }
+        ProgressBar::Clock clock()
+        {
+            return [this] { return now; };
+        }
     };
 }
 

@@ -15,8 +15,7 @@ namespace
         {
             groups[count++] = static_cast<juce::uint8> (value & 0x7f);
             value >>= 7;
-        }
-        while (value != 0);
+        } while (value != 0);
 
         while (--count >= 0)
             out.writeByte (static_cast<char> (groups[count] | (count > 0 ? 0x80 : 0)));

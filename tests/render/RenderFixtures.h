@@ -35,4 +35,3 @@ TrackEvent noteOnAt (int tick, int note, int channel = 1);
 TrackEvent noteOffAt (int tick, int note, int channel = 1);
 TrackEvent tempoAt (int tick, int microsecondsPerQuarter);
 TrackEvent textAt (int tick, const char* text);
-

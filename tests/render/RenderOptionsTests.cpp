@@ -44,10 +44,10 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
     {
         SCOPED_TRACE (inlineValues ? "--name=value" : "--name value");
         const auto result = inlineValues
-            ? parse ({ "--out=/abs/out.wav", "--state=preset.vst", "--set=gain=-6", "--rate=44100", "--block=64",
-                       "--mono", "--tail=0.5", "--max-length=60.5", "--seed=-42", "--force", "--quiet", "in.mid" })
-            : parse ({ "-o", "/abs/out.wav", "--state", "preset.vst", "--set", "gain=-6", "--rate", "44100", "--block", "64",
-                       "--mono", "--tail", "0.5", "--max-length", "60.5", "--seed", "-42", "-f", "-q", "in.mid" });
+            ? parse ({ "--out=/abs/out.wav", "--state=preset.vst", "--set=gain=-6", "--rate=44100", "--block=64", "--mono", "--tail=0.5", "--max-length=60.5",
+                       "--seed=-42", "--force", "--quiet", "in.mid" })
+            : parse ({ "-o",     "/abs/out.wav", "--state", "preset.vst",   "--set", "gain=-6", "--rate", "44100", "--block", "64",
+                       "--mono", "--tail",       "0.5",     "--max-length", "60.5",  "--seed",  "-42",    "-f",    "-q",      "in.mid" });
         ASSERT_TRUE (result.hasValue()) << result.error().message;
         const auto& o = result.value();
 
@@ -93,11 +93,17 @@ TEST (RenderOptions, LaterChannelChoiceWins)
 
 TEST (RenderOptions, RangeLimitsAreAccepted)
 {
-    struct Row { std::initializer_list<const char*> extra; int rate; int block; double tail; };
+    struct Row
+    {
+        std::initializer_list<const char*> extra;
+        int rate;
+        int block;
+        double tail;
+    };
     const Row rows[] = {
-        { { "--rate", "8000", "--block", "1", "--tail", "0" },          8000,   1,    0.0 },
-        { { "--rate", "384000", "--block", "8192", "--tail", "3600" },  384000, 8192, 3600.0 },
-        { { "--rate", "+44100", "--tail", "1e-3" },                     44100,  512,  0.001 },
+        { { "--rate", "8000", "--block", "1", "--tail", "0" }, 8000, 1, 0.0 },
+        { { "--rate", "384000", "--block", "8192", "--tail", "3600" }, 384000, 8192, 3600.0 },
+        { { "--rate", "+44100", "--tail", "1e-3" }, 44100, 512, 0.001 },
     };
 
     for (const auto& row : rows)
@@ -118,9 +124,8 @@ TEST (RenderOptions, RangeLimitsAreAccepted)
 
 TEST (RenderOptions, HelpWinsOverWhatFollows)
 {
-    for (const auto& arguments : { juce::StringArray { "--help" },
-                                   juce::StringArray { "-h", "--bogus" },
-                                   juce::StringArray { "--out", "o.wav", "--help", "in.mid", "extra.mid" } })
+    for (const auto& arguments :
+         { juce::StringArray { "--help" }, juce::StringArray { "-h", "--bogus" }, juce::StringArray { "--out", "o.wav", "--help", "in.mid", "extra.mid" } })
     {
         SCOPED_TRACE (arguments.joinIntoString (" "));
         const auto result = RenderOptions::parse (arguments, workingDirectory);
@@ -147,41 +152,41 @@ TEST (RenderOptions, EachErrorHasItsExitCodeAndNamesTheCulprit)
     };
 
     const Row rows[] = {
-        { "nothing at all",          {},                                                    ExitCode::usage,            "MIDI" },
-        { "no --out",                { "in.mid" },                                          ExitCode::usage,            "--out" },
-        { "no input",                { "--out", "o.wav" },                                  ExitCode::usage,            "MIDI" },
-        { "two inputs",              { "a.mid", "b.mid", "--out", "o.wav" },                ExitCode::usage,            "b.mid" },
-        { "unknown option",          { "in.mid", "--out", "o.wav", "--loud" },              ExitCode::usage,            "--loud" },
-        { "unknown short option",    { "in.mid", "--out", "o.wav", "-x" },                  ExitCode::usage,            "-x" },
-        { "option without value",    { "in.mid", "--out", "o.wav", "--rate" },              ExitCode::usage,            "--rate" },
-        { "empty --out",             { "in.mid", "--out", "" },                             ExitCode::usage,            "--out" },
-        { "flag given a value",      { "in.mid", "--out", "o.wav", "--mono=yes" },          ExitCode::usage,            "mono" },
-        { "--set without =",         { "in.mid", "--out", "o.wav", "--set", "gain" },       ExitCode::usage,            "gain" },
-        { "--set without id",        { "in.mid", "--out", "o.wav", "--set", "=3" },         ExitCode::usage,            "=3" },
-        { "unknown parameter",       { "in.mid", "--out", "o.wav", "--set", "volume=3" },   ExitCode::unknownParameter, "volume" },
-        { "parameter id's case",     { "in.mid", "--out", "o.wav", "--set", "Gain=3" },     ExitCode::unknownParameter, "Gain" },
-        { "--set word",              { "in.mid", "--out", "o.wav", "--set", "gain=loud" },  ExitCode::badNumber,        "loud" },
-        { "--set empty value",       { "in.mid", "--out", "o.wav", "--set", "gain=" },      ExitCode::badNumber,        "gain" },
-        { "--set trailing junk",     { "in.mid", "--out", "o.wav", "--set", "gain=3dB" },   ExitCode::badNumber,        "3dB" },
-        { "--set not a number",      { "in.mid", "--out", "o.wav", "--set", "gain=nan" },   ExitCode::badNumber,        "nan" },
-        { "--set infinite",          { "in.mid", "--out", "o.wav", "--set", "gain=inf" },   ExitCode::badNumber,        "inf" },
-        { "--rate with unit",        { "in.mid", "--out", "o.wav", "--rate", "44.1k" },     ExitCode::badNumber,        "44.1k" },
-        { "--rate fractional",       { "in.mid", "--out", "o.wav", "--rate", "44100.5" },   ExitCode::badNumber,        "44100.5" },
-        { "--rate leading blank",    { "in.mid", "--out", "o.wav", "--rate", " 48000" },    ExitCode::badNumber,        "--rate" },
-        { "--rate too low",          { "in.mid", "--out", "o.wav", "--rate", "7999" },      ExitCode::badNumber,        "7999" },
-        { "--rate too high",         { "in.mid", "--out", "o.wav", "--rate", "384001" },    ExitCode::badNumber,        "384001" },
-        { "--block zero",            { "in.mid", "--out", "o.wav", "--block", "0" },        ExitCode::badNumber,        "--block" },
-        { "--block negative",        { "in.mid", "--out", "o.wav", "--block", "-512" },     ExitCode::badNumber,        "-512" },
-        { "--block too big",         { "in.mid", "--out", "o.wav", "--block", "8193" },     ExitCode::badNumber,        "8193" },
-        { "--tail negative",         { "in.mid", "--out", "o.wav", "--tail", "-1" },        ExitCode::badNumber,        "-1" },
-        { "--tail too long",         { "in.mid", "--out", "o.wav", "--tail", "3601" },      ExitCode::badNumber,        "3601" },
-        { "--tail word",             { "in.mid", "--out", "o.wav", "--tail", "long" },      ExitCode::badNumber,        "long" },
-        { "--max-length zero",       { "in.mid", "--out", "o.wav", "--max-length", "0" },   ExitCode::badNumber,        "--max-length" },
-        { "--max-length negative",   { "in.mid", "--out", "o.wav", "--max-length", "-5" },  ExitCode::badNumber,        "-5" },
-        { "--max-length infinite",   { "in.mid", "--out", "o.wav", "--max-length", "inf" }, ExitCode::badNumber,        "inf" },
-        { "--max-length word",       { "in.mid", "--out", "o.wav", "--max-length", "day" }, ExitCode::badNumber,        "day" },
-        { "--seed fractional",       { "in.mid", "--out", "o.wav", "--seed", "1.5" },       ExitCode::badNumber,        "1.5" },
-        { "--seed beyond 64 bits",   { "in.mid", "--out", "o.wav", "--seed", "99999999999999999999" }, ExitCode::badNumber, "9999" },
+        { "nothing at all", {}, ExitCode::usage, "MIDI" },
+        { "no --out", { "in.mid" }, ExitCode::usage, "--out" },
+        { "no input", { "--out", "o.wav" }, ExitCode::usage, "MIDI" },
+        { "two inputs", { "a.mid", "b.mid", "--out", "o.wav" }, ExitCode::usage, "b.mid" },
+        { "unknown option", { "in.mid", "--out", "o.wav", "--loud" }, ExitCode::usage, "--loud" },
+        { "unknown short option", { "in.mid", "--out", "o.wav", "-x" }, ExitCode::usage, "-x" },
+        { "option without value", { "in.mid", "--out", "o.wav", "--rate" }, ExitCode::usage, "--rate" },
+        { "empty --out", { "in.mid", "--out", "" }, ExitCode::usage, "--out" },
+        { "flag given a value", { "in.mid", "--out", "o.wav", "--mono=yes" }, ExitCode::usage, "mono" },
+        { "--set without =", { "in.mid", "--out", "o.wav", "--set", "gain" }, ExitCode::usage, "gain" },
+        { "--set without id", { "in.mid", "--out", "o.wav", "--set", "=3" }, ExitCode::usage, "=3" },
+        { "unknown parameter", { "in.mid", "--out", "o.wav", "--set", "volume=3" }, ExitCode::unknownParameter, "volume" },
+        { "parameter id's case", { "in.mid", "--out", "o.wav", "--set", "Gain=3" }, ExitCode::unknownParameter, "Gain" },
+        { "--set word", { "in.mid", "--out", "o.wav", "--set", "gain=loud" }, ExitCode::badNumber, "loud" },
+        { "--set empty value", { "in.mid", "--out", "o.wav", "--set", "gain=" }, ExitCode::badNumber, "gain" },
+        { "--set trailing junk", { "in.mid", "--out", "o.wav", "--set", "gain=3dB" }, ExitCode::badNumber, "3dB" },
+        { "--set not a number", { "in.mid", "--out", "o.wav", "--set", "gain=nan" }, ExitCode::badNumber, "nan" },
+        { "--set infinite", { "in.mid", "--out", "o.wav", "--set", "gain=inf" }, ExitCode::badNumber, "inf" },
+        { "--rate with unit", { "in.mid", "--out", "o.wav", "--rate", "44.1k" }, ExitCode::badNumber, "44.1k" },
+        { "--rate fractional", { "in.mid", "--out", "o.wav", "--rate", "44100.5" }, ExitCode::badNumber, "44100.5" },
+        { "--rate leading blank", { "in.mid", "--out", "o.wav", "--rate", " 48000" }, ExitCode::badNumber, "--rate" },
+        { "--rate too low", { "in.mid", "--out", "o.wav", "--rate", "7999" }, ExitCode::badNumber, "7999" },
+        { "--rate too high", { "in.mid", "--out", "o.wav", "--rate", "384001" }, ExitCode::badNumber, "384001" },
+        { "--block zero", { "in.mid", "--out", "o.wav", "--block", "0" }, ExitCode::badNumber, "--block" },
+        { "--block negative", { "in.mid", "--out", "o.wav", "--block", "-512" }, ExitCode::badNumber, "-512" },
+        { "--block too big", { "in.mid", "--out", "o.wav", "--block", "8193" }, ExitCode::badNumber, "8193" },
+        { "--tail negative", { "in.mid", "--out", "o.wav", "--tail", "-1" }, ExitCode::badNumber, "-1" },
+        { "--tail too long", { "in.mid", "--out", "o.wav", "--tail", "3601" }, ExitCode::badNumber, "3601" },
+        { "--tail word", { "in.mid", "--out", "o.wav", "--tail", "long" }, ExitCode::badNumber, "long" },
+        { "--max-length zero", { "in.mid", "--out", "o.wav", "--max-length", "0" }, ExitCode::badNumber, "--max-length" },
+        { "--max-length negative", { "in.mid", "--out", "o.wav", "--max-length", "-5" }, ExitCode::badNumber, "-5" },
+        { "--max-length infinite", { "in.mid", "--out", "o.wav", "--max-length", "inf" }, ExitCode::badNumber, "inf" },
+        { "--max-length word", { "in.mid", "--out", "o.wav", "--max-length", "day" }, ExitCode::badNumber, "day" },
+        { "--seed fractional", { "in.mid", "--out", "o.wav", "--seed", "1.5" }, ExitCode::badNumber, "1.5" },
+        { "--seed beyond 64 bits", { "in.mid", "--out", "o.wav", "--seed", "99999999999999999999" }, ExitCode::badNumber, "9999" },
     };
 
     for (const auto& row : rows)
@@ -199,9 +204,8 @@ TEST (RenderOptions, UsageDocumentsEveryOptionParameterAndExitCode)
 {
     const auto text = RenderOptions::usage();
 
-    for (const auto* option : { "--out", "--state", "--set", "--rate", "--block", "--mono", "--stereo", "--tail",
-                                "--max-length", "--seed", "--force", "--help", "--quiet", "32-bit floating-point",
-                                "gain, time, color, space, age", "gain -70 to 12", "age 0.01 to 1" })
+    for (const auto* option : { "--out", "--state", "--set", "--rate", "--block", "--mono", "--stereo", "--tail", "--max-length", "--seed", "--force", "--help",
+                                "--quiet", "32-bit floating-point", "gain, time, color, space, age", "gain -70 to 12", "age 0.01 to 1" })
         EXPECT_TRUE (text.contains (option)) << option;
 
     // Every code the program can return, internal errors and signals included.

@@ -47,10 +47,16 @@ namespace
 
 TEST_F (ToolRun, RendersTheLastEventPlusTheTail)
 {
-    const struct { std::initializer_list<const char*> extra; int channels; double rate; juce::int64 length; } rows[] = {
-        { {},                                                  2, 48000.0, 48000 + 96000 },
-        { { "--mono", "--rate", "44100", "--tail", "0.5" },    1, 44100.0, 44100 + 22050 },
-        { { "--block", "1000", "--tail", "0" },                2, 48000.0, 48000 },
+    const struct
+    {
+        std::initializer_list<const char*> extra;
+        int channels;
+        double rate;
+        juce::int64 length;
+    } rows[] = {
+        { {}, 2, 48000.0, 48000 + 96000 },
+        { { "--mono", "--rate", "44100", "--tail", "0.5" }, 1, 44100.0, 44100 + 22050 },
+        { { "--block", "1000", "--tail", "0" }, 2, 48000.0, 48000 },
     };
 
     for (const auto& row : rows)
@@ -95,16 +101,21 @@ TEST_F (ToolRun, HelpGoesToStandardOutput)
 
 TEST_F (ToolRun, FailuresReportOneLineAndLeaveTheOutputAlone)
 {
-    const struct { const char* name; std::initializer_list<const char*> arguments; ExitCode code; } rows[] = {
-        { "usage",              { "a4.mid", "--out", "out.wav", "--volume", "11" },              ExitCode::usage },
-        { "missing MIDI file",  { "missing.mid", "--out", "out.wav" },                           ExitCode::midiUnreadable },
-        { "corrupt MIDI file",  { "corrupt.mid", "--out", "out.wav" },                           ExitCode::midiCorrupt },
-        { "missing state",      { "a4.mid", "--out", "out.wav", "--state", "nowhere.state" },    ExitCode::badState },
-        { "refused state",      { "a4.mid", "--out", "out.wav", "--state", "not-a-state.bin" },  ExitCode::badState },
-        { "unknown parameter",  { "a4.mid", "--out", "out.wav", "--set", "drive=2" },            ExitCode::unknownParameter },
-        { "bad number",         { "a4.mid", "--out", "out.wav", "--tail", "forever" },           ExitCode::badNumber },
-        { "output is a folder", { "a4.mid", "--out", "folder.wav" },                             ExitCode::unwritableOutput },
-        { "no such folder",     { "a4.mid", "--out", "nowhere/out.wav" },                        ExitCode::unwritableOutput },
+    const struct
+    {
+        const char* name;
+        std::initializer_list<const char*> arguments;
+        ExitCode code;
+    } rows[] = {
+        { "usage", { "a4.mid", "--out", "out.wav", "--volume", "11" }, ExitCode::usage },
+        { "missing MIDI file", { "missing.mid", "--out", "out.wav" }, ExitCode::midiUnreadable },
+        { "corrupt MIDI file", { "corrupt.mid", "--out", "out.wav" }, ExitCode::midiCorrupt },
+        { "missing state", { "a4.mid", "--out", "out.wav", "--state", "nowhere.state" }, ExitCode::badState },
+        { "refused state", { "a4.mid", "--out", "out.wav", "--state", "not-a-state.bin" }, ExitCode::badState },
+        { "unknown parameter", { "a4.mid", "--out", "out.wav", "--set", "drive=2" }, ExitCode::unknownParameter },
+        { "bad number", { "a4.mid", "--out", "out.wav", "--tail", "forever" }, ExitCode::badNumber },
+        { "output is a folder", { "a4.mid", "--out", "folder.wav" }, ExitCode::unwritableOutput },
+        { "no such folder", { "a4.mid", "--out", "nowhere/out.wav" }, ExitCode::unwritableOutput },
     };
 
     scratch.getFolder().getChildFile ("folder.wav").createDirectory();
@@ -164,14 +175,22 @@ TEST_F (ToolRun, ARenderLongerThanTheLimitIsRefusedBeforeAnythingIsWritten)
 {
     // a4.mid lasts 1 s, so with the default 2 s tail 3 s. A file of one tick per quarter at
     // 16.8 s a quarter whose note comes 2^28 - 1 ticks in would last 143 years.
-    scratch.write ("centuries.mid", juce::MemoryBlock ("MThd\0\0\0\x06\0\0\0\x01\0\x01MTrk\0\0\0\x12"
-                                                       "\x00\xff\x51\x03\xff\xff\xff" "\xff\xff\xff\x7f\x90\x3c\x40" "\x00\xff\x2f\x00", 40));
+    scratch.write ("centuries.mid",
+                   juce::MemoryBlock ("MThd\0\0\0\x06\0\0\0\x01\0\x01MTrk\0\0\0\x12"
+                                      "\x00\xff\x51\x03\xff\xff\xff"
+                                      "\xff\xff\xff\x7f\x90\x3c\x40"
+                                      "\x00\xff\x2f\x00",
+                                      40));
     const juce::MemoryBlock previous ("the previous render", 19);
 
-    const struct { std::initializer_list<const char*> arguments; ExitCode code; } rows[] = {
-        { { "a4.mid", "--max-length", "2.9" },   ExitCode::tooLong },
-        { { "a4.mid", "--max-length", "3" },     ExitCode::success },
-        { { "centuries.mid" },                   ExitCode::tooLong },
+    const struct
+    {
+        std::initializer_list<const char*> arguments;
+        ExitCode code;
+    } rows[] = {
+        { { "a4.mid", "--max-length", "2.9" }, ExitCode::tooLong },
+        { { "a4.mid", "--max-length", "3" }, ExitCode::success },
+        { { "centuries.mid" }, ExitCode::tooLong },
         { { "a4.mid", "--tail", "3600", "--max-length", "3600" }, ExitCode::tooLong },
     };
 
@@ -220,8 +239,8 @@ TEST_F (ToolRun, MalformedEventsAreSkippedWithAWarningAndTheRestPlays)
     // A tempo event of one byte in the second track: skipped, named by its track and byte (after
     // the header's 14 bytes, the first track's 19, the second's chunk header of 8 and a delta
     // time of 1), and the note after it sounds.
-    scratch.write ("tempo.mid", midiFileBytes (1, 480, { { tempoAt (0, 500000) },
-                                                         { { 0, { 0xff, 0x51, 0x01, 0x07 } }, noteOnAt (0, 69), noteOffAt (960, 69) } }));
+    scratch.write ("tempo.mid",
+                   midiFileBytes (1, 480, { { tempoAt (0, 500000) }, { { 0, { 0xff, 0x51, 0x01, 0x07 } }, noteOnAt (0, 69), noteOffAt (960, 69) } }));
 
     ASSERT_EQ (run ({ "tempo.mid", "--out", "out.wav", "--quiet" }), 0);
     const juce::String message (err.str());
@@ -249,8 +268,8 @@ namespace
 
         bool operator== (const Entry& other) const
         {
-            return isLink == other.isLink && isFolder == other.isFolder && linksTo == other.linksTo && size == other.size
-                && modified == other.modified && permissions == other.permissions;
+            return isLink == other.isLink && isFolder == other.isFolder && linksTo == other.linksTo && size == other.size && modified == other.modified
+                && permissions == other.permissions;
         }
     };
 
@@ -261,9 +280,9 @@ namespace
 
         // A link's size, time and permissions are those of where it leads, which has its own entry.
         for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-            entries[f.getRelativePathFrom (folder)] = f.isSymbolicLink() ? Entry { true, false, f.getNativeLinkedTarget(), 0, {}, 0 }
-                                                                         : Entry { false, f.isDirectory(), {}, f.getSize(), f.getLastModificationTime(),
-                                                                                   SpecialFiles::permissionsOf (f) };
+            entries[f.getRelativePathFrom (folder)] = f.isSymbolicLink()
+                ? Entry { true, false, f.getNativeLinkedTarget(), 0, {}, 0 }
+                : Entry { false, f.isDirectory(), {}, f.getSize(), f.getLastModificationTime(), SpecialFiles::permissionsOf (f) };
 
         return entries;
     }
@@ -305,55 +324,121 @@ TEST_F (ToolRun, WhatOutMayWriteOver)
         std::initializer_list<const char*> extra;
         juce::String written;   // empty: refused with exit code 8
     } rows[] = {
-        { "nothing there",                   [] (auto&) { return juce::String(); },                       "c/new.wav",  {}, "c/new.wav" },
-        { "a file",                          [&] (auto& c) { return file (c.getChildFile ("old.wav")); },   "c/old.wav",  {}, "c/old.wav" },
-        { "a file only its owner reads",     [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0600); }, "c/old.wav", {}, "c/old.wav" },
-        { "a write-protected file",          [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0444); }, "c/old.wav", {}, {} },
+        { "nothing there", [] (auto&) { return juce::String(); }, "c/new.wav", {}, "c/new.wav" },
+        { "a file", [&] (auto& c) { return file (c.getChildFile ("old.wav")); }, "c/old.wav", {}, "c/old.wav" },
+        { "a file only its owner reads", [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0600); }, "c/old.wav", {}, "c/old.wav" },
+        { "a write-protected file", [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0444); }, "c/old.wav", {}, {} },
         { "a write-protected file, --force", [&] (auto& c) { return file (c.getChildFile ("old.wav"), 0444); }, "c/old.wav", { "--force" }, "c/old.wav" },
-        { "a name of 241 bytes",             [] (auto&) { return juce::String(); },                       "c/" + longName (241), {}, "c/" + longName (241) },
-        { "a name of 255 bytes",             [&] (auto& c) { return file (c.getChildFile (longName (255))); }, "c/" + longName (255), {}, "c/" + longName (255) },
-        { "a folder",                        [] (auto& c) { c.getChildFile ("folder.wav").createDirectory(); return juce::String(); }, "c/folder.wav", {}, {} },
-        { "a missing folder",                [] (auto&) { return juce::String(); },                       "c/missing/new.wav", {}, {} },
-        { "a trailing slash",                [] (auto&) { return juce::String(); },                       "c/new.wav/", {}, {} },
-        { "a file, with a trailing slash",   [&] (auto& c) { return file (c.getChildFile ("old.wav")); },   "c/old.wav/", {}, {} },
-        { "the MIDI file being read",        [] (auto&) { return juce::String(); },                       "a4.mid", {}, {} },
-        { "the state file being read",       [] (auto&) { return juce::String(); },                       "default.state", { "--state", "default.state" }, {} },
-        { "a second name of the MIDI file",  [this] (auto& c) { return SpecialFiles::makeHardLink (scratch.getChildFile ("a4.mid"), c.getChildFile ("same.wav"))
-                                                                    ? juce::String() : juce::String ("no hard links here"); }, "c/same.wav", {}, {} },
-        { "a link to the MIDI file",         [&] (auto& c) { return needsLinks().isNotEmpty() ? needsLinks() : link (c.getChildFile ("same.wav"), "../a4.mid") ? "" : "no link"; },
-                                             "c/same.wav", {}, {} },
-        { "a link to a file",                [&] (auto& c) { file (c.getChildFile ("takes/take.wav")); return needsLinks().isNotEmpty() ? needsLinks()
-                                                                 : link (c.getChildFile ("current.wav"), "takes/take.wav") ? "" : "no link"; },
-                                             "c/current.wav", {}, "c/takes/take.wav" },
-        { "a link to nothing yet",           [&] (auto& c) { c.getChildFile ("takes").createDirectory(); return needsLinks().isNotEmpty() ? needsLinks()
-                                                                 : link (c.getChildFile ("next.wav"), "takes/next.wav") ? "" : "no link"; },
-                                             "c/next.wav", {}, "c/takes/next.wav" },
-        { "a link in a linked folder, leading up", [&] (auto& c)
+        { "a name of 241 bytes", [] (auto&) { return juce::String(); }, "c/" + longName (241), {}, "c/" + longName (241) },
+        { "a name of 255 bytes", [&] (auto& c) { return file (c.getChildFile (longName (255))); }, "c/" + longName (255), {}, "c/" + longName (255) },
+        { "a folder",
+          [] (auto& c)
+          {
+              c.getChildFile ("folder.wav").createDirectory();
+              return juce::String();
+          },
+          "c/folder.wav",
+          {},
+          {} },
+        { "a missing folder", [] (auto&) { return juce::String(); }, "c/missing/new.wav", {}, {} },
+        { "a trailing slash", [] (auto&) { return juce::String(); }, "c/new.wav/", {}, {} },
+        { "a file, with a trailing slash", [&] (auto& c) { return file (c.getChildFile ("old.wav")); }, "c/old.wav/", {}, {} },
+        { "the MIDI file being read", [] (auto&) { return juce::String(); }, "a4.mid", {}, {} },
+        { "the state file being read", [] (auto&) { return juce::String(); }, "default.state", { "--state", "default.state" }, {} },
+        { "a second name of the MIDI file",
+          [this] (auto& c) {
+              return SpecialFiles::makeHardLink (scratch.getChildFile ("a4.mid"), c.getChildFile ("same.wav")) ? juce::String()
+                                                                                                               : juce::String ("no hard links here");
+          },
+          "c/same.wav",
+          {},
+          {} },
+        { "a link to the MIDI file",
+          [&] (auto& c) { return needsLinks().isNotEmpty()                      ? needsLinks()
+                              : link (c.getChildFile ("same.wav"), "../a4.mid") ? ""
+                                                                                : "no link"; },
+          "c/same.wav",
+          {},
+          {} },
+        { "a link to a file",
+          [&] (auto& c)
+          {
+              file (c.getChildFile ("takes/take.wav"));
+              return needsLinks().isNotEmpty() ? needsLinks() : link (c.getChildFile ("current.wav"), "takes/take.wav") ? "" : "no link";
+          },
+          "c/current.wav",
+          {},
+          "c/takes/take.wav" },
+        { "a link to nothing yet",
+          [&] (auto& c)
+          {
+              c.getChildFile ("takes").createDirectory();
+              return needsLinks().isNotEmpty() ? needsLinks() : link (c.getChildFile ("next.wav"), "takes/next.wav") ? "" : "no link";
+          },
+          "c/next.wav",
+          {},
+          "c/takes/next.wav" },
+        { "a link in a linked folder, leading up",
+          [&] (auto& c)
           {
               // lnk -> real/sub and real/sub/o.wav -> ../t.wav: the file is real/t.wav, not ./t.wav.
               file (c.getChildFile ("t.wav"));
               file (c.getChildFile ("real/t.wav"));
               c.getChildFile ("real/sub").createDirectory();
-              return needsLinks().isNotEmpty() ? needsLinks()
-                   : link (c.getChildFile ("lnk"), "real/sub") && link (c.getChildFile ("real/sub/o.wav"), "../t.wav") ? "" : "no link";
-          }, "c/lnk/o.wav", {}, "c/real/t.wav" },
-        { "a link to a folder",              [&] (auto& c) { c.getChildFile ("folder").createDirectory(); return needsLinks().isNotEmpty() ? needsLinks()
-                                                                 : link (c.getChildFile ("to-folder.wav"), "folder") ? "" : "no link"; },
-                                             "c/to-folder.wav", {}, {} },
-        { "links in a circle",               [&] (auto& c) { return needsLinks().isNotEmpty() ? needsLinks()
-                                                                 : link (c.getChildFile ("a.wav"), "b.wav") && link (c.getChildFile ("b.wav"), "a.wav") ? "" : "no link"; },
-                                             "c/a.wav", {}, {} },
-        { "a pipe",                          [&] (auto& c) { return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles()
-                                                                 : SpecialFiles::makePipe (c.getChildFile ("pipe.wav")) ? "" : "no pipe"; },
-                                             "c/pipe.wav", {}, {} },
-        { "a socket",                        [&] (auto& c) { return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles()
-                                                                 : socket.emplace (c.getChildFile ("socket.wav")).isBound() ? "" : "no socket"; },
-                                             "c/socket.wav", {}, {} },
-        { "a link to a pipe",                [&] (auto& c) { return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles()
-                                                                 : SpecialFiles::makePipe (c.getChildFile ("pipe")) && link (c.getChildFile ("pipe.wav"), "pipe") ? "" : "no pipe"; },
-                                             "c/pipe.wav", {}, {} },
-        { "a device",                        [] (auto&) { return SpecialFiles::device() == juce::File() ? "no devices among files here" : ""; },
-                                             SpecialFiles::device().getFullPathName(), {}, {} },
+              return needsLinks().isNotEmpty()                                                                        ? needsLinks()
+                  : link (c.getChildFile ("lnk"), "real/sub") && link (c.getChildFile ("real/sub/o.wav"), "../t.wav") ? ""
+                                                                                                                      : "no link";
+          },
+          "c/lnk/o.wav",
+          {},
+          "c/real/t.wav" },
+        { "a link to a folder",
+          [&] (auto& c)
+          {
+              c.getChildFile ("folder").createDirectory();
+              return needsLinks().isNotEmpty() ? needsLinks() : link (c.getChildFile ("to-folder.wav"), "folder") ? "" : "no link";
+          },
+          "c/to-folder.wav",
+          {},
+          {} },
+        { "links in a circle",
+          [&] (auto& c) {
+              return needsLinks().isNotEmpty()                                                           ? needsLinks()
+                  : link (c.getChildFile ("a.wav"), "b.wav") && link (c.getChildFile ("b.wav"), "a.wav") ? ""
+                                                                                                         : "no link";
+          },
+          "c/a.wav",
+          {},
+          {} },
+        { "a pipe",
+          [&] (auto& c) {
+              return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles() : SpecialFiles::makePipe (c.getChildFile ("pipe.wav")) ? "" : "no pipe";
+          },
+          "c/pipe.wav",
+          {},
+          {} },
+        { "a socket",
+          [&] (auto& c) {
+              return needsSpecialFiles().isNotEmpty() ? needsSpecialFiles() : socket.emplace (c.getChildFile ("socket.wav")).isBound() ? "" : "no socket";
+          },
+          "c/socket.wav",
+          {},
+          {} },
+        { "a link to a pipe",
+          [&] (auto& c)
+          {
+              return needsSpecialFiles().isNotEmpty()                                                              ? needsSpecialFiles()
+                  : SpecialFiles::makePipe (c.getChildFile ("pipe")) && link (c.getChildFile ("pipe.wav"), "pipe") ? ""
+                                                                                                                   : "no pipe";
+          },
+          "c/pipe.wav",
+          {},
+          {} },
+        { "a device",
+          [] (auto&) { return SpecialFiles::device() == juce::File() ? "no devices among files here" : ""; },
+          SpecialFiles::device().getFullPathName(),
+          {},
+          {} },
     };
 
     for (const auto& row : rows)

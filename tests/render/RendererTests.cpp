@@ -19,8 +19,7 @@ namespace
     }
 
     /** Renders the whole of totalSamples into one buffer. */
-    juce::AudioBuffer<float> renderAll (VelmoraAudioProcessor& processor, const Renderer::Settings& settings,
-                                        const MidiSchedule& schedule, int totalSamples)
+    juce::AudioBuffer<float> renderAll (VelmoraAudioProcessor& processor, const Renderer::Settings& settings, const MidiSchedule& schedule, int totalSamples)
     {
         juce::AudioBuffer<float> result (settings.numChannels, totalSamples);
         int position = 0;
@@ -66,12 +65,9 @@ TEST (ProcessorSetup, OverridesAreClampedSnappedAndTheLastOneWins)
         const char* id;
         float expected;
     } rows[] = {
-        { "above the range",        { { "gain", 99.0 } },                    "gain",  12.0f },
-        { "below the range",        { { "gain", -200.0 } },                  "gain",  -70.0f },
-        { "beyond float's range",   { { "age", 1.0e300 } },                  "age",   1.0f },
-        { "between grid steps",     { { "time", 0.123 } },                   "time",  0.12f },
-        { "rounded up to the grid", { { "space", 0.456 } },                  "space", 0.46f },
-        { "repeated",               { { "color", 5.0 }, { "color", 2.5 } },  "color", 2.5f },
+        { "above the range", { { "gain", 99.0 } }, "gain", 12.0f },           { "below the range", { { "gain", -200.0 } }, "gain", -70.0f },
+        { "beyond float's range", { { "age", 1.0e300 } }, "age", 1.0f },      { "between grid steps", { { "time", 0.123 } }, "time", 0.12f },
+        { "rounded up to the grid", { { "space", 0.456 } }, "space", 0.46f }, { "repeated", { { "color", 5.0 }, { "color", 2.5 } }, "color", 2.5f },
     };
 
     for (const auto& row : rows)
@@ -148,14 +144,17 @@ TEST (ProcessorSetup, TheSeedMakesTheAgeNoiseRepeatable)
 TEST (Renderer, NotesStartAtTheirSampleWhateverTheBlockSize)
 {
     // One tick is 50 samples at 48000 Hz, 120 bpm and 480 ticks per quarter.
-    const struct { int blockSize; int tick; int channels; } rows[] = {
-        { 512, 20, 2 },    // sample 1000, 488 into the second block
-        { 512, 0, 2 },
-        { 1, 3, 1 },
-        { 64, 64, 2 },     // exactly on a block boundary (3200 = 50 blocks)
-        { 100, 1, 1 },     // 50, the middle of the first block
-        { 8192, 100, 2 },  // 5000, inside one big block
-        { 441, 9, 1 },     // 450, 9 samples into the second block
+    const struct
+    {
+        int blockSize;
+        int tick;
+        int channels;
+    } rows[] = {
+        { 512, 20, 2 },                                 // sample 1000, 488 into the second block
+        { 512, 0, 2 },    { 1, 3, 1 }, { 64, 64, 2 },   // exactly on a block boundary (3200 = 50 blocks)
+        { 100, 1, 1 },                                  // 50, the middle of the first block
+        { 8192, 100, 2 },                               // 5000, inside one big block
+        { 441, 9, 1 },                                  // 450, 9 samples into the second block
     };
 
     for (const auto& row : rows)
@@ -196,8 +195,7 @@ TEST (Renderer, RendersExactlyTheRequestedLengthAndStopsWhenTheSinkDoes)
     EXPECT_EQ (blockLengths, (std::vector<int> { 512, 512, 276 }));
 
     int calls = 0;
-    const auto stopped = Renderer::run (processor, settings, {}, 100000,
-                                        [&] (const juce::AudioBuffer<float>&, int) { return ++calls < 2; });
+    const auto stopped = Renderer::run (processor, settings, {}, 100000, [&] (const juce::AudioBuffer<float>&, int) { return ++calls < 2; });
     EXPECT_FALSE (stopped);
     EXPECT_EQ (calls, 2);
 }
@@ -215,21 +213,21 @@ namespace
             std::vector<std::pair<juce::int64, int>> events;   // sample, note number
         };
 
-        const juce::String getName() const override                  { return "recorder"; }
-        void prepareToPlay (double, int) override                     {}
-        void releaseResources() override                              {}
-        double getTailLengthSeconds() const override                  { return 0.0; }
-        bool acceptsMidi() const override                             { return true; }
-        bool producesMidi() const override                            { return false; }
-        juce::AudioProcessorEditor* createEditor() override           { return nullptr; }
-        bool hasEditor() const override                               { return false; }
-        int getNumPrograms() override                                 { return 1; }
-        int getCurrentProgram() override                              { return 0; }
-        void setCurrentProgram (int) override                         {}
-        const juce::String getProgramName (int) override              { return {}; }
-        void changeProgramName (int, const juce::String&) override    {}
-        void getStateInformation (juce::MemoryBlock&) override        {}
-        void setStateInformation (const void*, int) override          {}
+        const juce::String getName() const override { return "recorder"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return true; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
 
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
         {
@@ -257,8 +255,8 @@ namespace
 TEST (Renderer, EveryEventArrivesOnceAtItsSampleWhateverTheBlockSize)
 {
     // Events on both sides of block boundaries; at 48000 Hz and 120 bpm one tick is 50 samples.
-    const Track track { noteOnAt (0, 60), noteOnAt (10, 61), noteOffAt (11, 60), noteOnAt (20, 62),
-                        noteOffAt (21, 61), noteOffAt (30, 62), noteOnAt (30, 63), noteOffAt (31, 63) };
+    const Track track { noteOnAt (0, 60),   noteOnAt (10, 61),  noteOffAt (11, 60), noteOnAt (20, 62),
+                        noteOffAt (21, 61), noteOffAt (30, 62), noteOnAt (30, 63),  noteOffAt (31, 63) };
     const auto schedule = scheduleOf (midiFileBytes (0, 480, { track }), 48000.0);
     std::vector<std::pair<juce::int64, int>> expected;
 
@@ -299,7 +297,11 @@ TEST (Renderer, AHugeBatchAtOneInstantGoesThroughInBoundedCalls)
     RecordingProcessor processor;
     int sinkCalls = 0;
     const auto finished = Renderer::run (processor, { 48000.0, 512, 1 }, schedule, 1000,
-                                         [&sinkCalls] (const juce::AudioBuffer<float>&, int) { ++sinkCalls; return true; });
+                                         [&sinkCalls] (const juce::AudioBuffer<float>&, int)
+                                         {
+                                             ++sinkCalls;
+                                             return true;
+                                         });
     ASSERT_TRUE (finished);
     EXPECT_EQ (sinkCalls, (int) processor.calls.size());
     EXPECT_GT (processor.calls.size(), 10000 / Renderer::maximumEventsPerCall);
@@ -326,7 +328,6 @@ TEST (Renderer, AHugeBatchAtOneInstantGoesThroughInBoundedCalls)
     // The sink can stop the render between two parts of the batch.
     RecordingProcessor stopped;
     int calls = 0;
-    EXPECT_FALSE (Renderer::run (stopped, { 48000.0, 512, 1 }, schedule, 1000,
-                                 [&calls] (const juce::AudioBuffer<float>&, int) { return ++calls < 2; }));
+    EXPECT_FALSE (Renderer::run (stopped, { 48000.0, 512, 1 }, schedule, 1000, [&calls] (const juce::AudioBuffer<float>&, int) { return ++calls < 2; }));
     EXPECT_EQ (stopped.calls.size(), 2u);
 }

@@ -44,7 +44,7 @@ namespace AllocationHooks
     {
         juce::String binary;
         juce::String function;
-        juce::String offset;    // within the binary, for addr2line when the function has no name
+        juce::String offset;   // within the binary, for addr2line when the function has no name
     };
 
     CallerInfo describeCaller (const void* address);

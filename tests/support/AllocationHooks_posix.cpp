@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
- #define VELMORA_COUNT_ALLOCATIONS 0
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define VELMORA_COUNT_ALLOCATIONS 0
 #else
- #define VELMORA_COUNT_ALLOCATIONS 1
+    #define VELMORA_COUNT_ALLOCATIONS 1
 #endif
 
 namespace AllocationHooks
@@ -34,11 +34,9 @@ namespace AllocationHooks
             return { "?", "?", {} };
 
         const auto offset = (juce::pointer_sized_uint) address - (juce::pointer_sized_uint) info.dli_fbase;
-        return { juce::File (info.dli_fname).getFileName(),
-                 info.dli_sname != nullptr ? info.dli_sname : "?",
+        return { juce::File (info.dli_fname).getFileName(), info.dli_sname != nullptr ? info.dli_sname : "?",
                  "0x" + juce::String::toHexString ((juce::int64) offset) };
     }
-
 
     bool setsUpThreadStorage (const CallerInfo& caller)
     {
@@ -67,15 +65,35 @@ extern "C"
     void __libc_free (void*);
 }
 
-#define VELMORA_CALLER __builtin_extract_return_addr (__builtin_return_address (0))
+    #define VELMORA_CALLER __builtin_extract_return_addr (__builtin_return_address (0))
 
 extern "C"
 {
-    void* malloc (std::size_t size) noexcept                 { note (VELMORA_CALLER); return __libc_malloc (size); }
-    void* calloc (std::size_t n, std::size_t size) noexcept  { note (VELMORA_CALLER); return __libc_calloc (n, size); }
-    void* realloc (void* p, std::size_t size) noexcept       { note (VELMORA_CALLER); return __libc_realloc (p, size); }
-    void* memalign (std::size_t a, std::size_t size) noexcept { note (VELMORA_CALLER); return __libc_memalign (a, size); }
-    void* aligned_alloc (std::size_t a, std::size_t size) noexcept { note (VELMORA_CALLER); return __libc_memalign (a, size); }
+    void* malloc (std::size_t size) noexcept
+    {
+        note (VELMORA_CALLER);
+        return __libc_malloc (size);
+    }
+    void* calloc (std::size_t n, std::size_t size) noexcept
+    {
+        note (VELMORA_CALLER);
+        return __libc_calloc (n, size);
+    }
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        note (VELMORA_CALLER);
+        return __libc_realloc (p, size);
+    }
+    void* memalign (std::size_t a, std::size_t size) noexcept
+    {
+        note (VELMORA_CALLER);
+        return __libc_memalign (a, size);
+    }
+    void* aligned_alloc (std::size_t a, std::size_t size) noexcept
+    {
+        note (VELMORA_CALLER);
+        return __libc_memalign (a, size);
+    }
 
     int posix_memalign (void** result, std::size_t a, std::size_t size) noexcept
     {
@@ -120,18 +138,60 @@ namespace
     }
 }
 
-void* operator new (std::size_t size)                                    { return allocate (size, VELMORA_CALLER); }
-void* operator new[] (std::size_t size)                                  { return allocate (size, VELMORA_CALLER); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept    { return allocateOrNull (size, VELMORA_CALLER); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept  { return allocateOrNull (size, VELMORA_CALLER); }
-void* operator new (std::size_t size, std::align_val_t a)                { return allocateAligned (size, a, VELMORA_CALLER); }
-void* operator new[] (std::size_t size, std::align_val_t a)              { return allocateAligned (size, a, VELMORA_CALLER); }
-void operator delete (void* p) noexcept                                  { __libc_free (p); }
-void operator delete[] (void* p) noexcept                                { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept                     { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept                   { __libc_free (p); }
-void operator delete (void* p, std::align_val_t) noexcept                { __libc_free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept              { __libc_free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { __libc_free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+void* operator new (std::size_t size)
+{
+    return allocate (size, VELMORA_CALLER);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size, VELMORA_CALLER);
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size, VELMORA_CALLER);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull (size, VELMORA_CALLER);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a, VELMORA_CALLER);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocateAligned (size, a, VELMORA_CALLER);
+}
+void operator delete (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    __libc_free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    __libc_free (p);
+}
 #endif

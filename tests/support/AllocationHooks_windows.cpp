@@ -14,24 +14,24 @@
 #include <vector>
 
 // The compilers differ in how code asks for its return address and in how names are demangled.
-#if defined (_MSC_VER)
- #include <intrin.h>
- #define VELMORA_CALLER _ReturnAddress()
+#if defined(_MSC_VER)
+    #include <intrin.h>
+    #define VELMORA_CALLER _ReturnAddress()
 #else
- #include <cxxabi.h>
- #define VELMORA_CALLER __builtin_return_address (0)
- #define VELMORA_DEMANGLE 1
+    #include <cxxabi.h>
+    #define VELMORA_CALLER __builtin_return_address (0)
+    #define VELMORA_DEMANGLE 1
 #endif
 
 namespace
 {
     DWORD recordSlot = TlsAlloc();
 
-    using Malloc = void* (__cdecl*) (size_t);
-    using Calloc = void* (__cdecl*) (size_t, size_t);
-    using Realloc = void* (__cdecl*) (void*, size_t);
-    using AlignedMalloc = void* (__cdecl*) (size_t, size_t);
-    using AlignedRealloc = void* (__cdecl*) (void*, size_t, size_t);
+    using Malloc = void*(__cdecl*) (size_t);
+    using Calloc = void*(__cdecl*) (size_t, size_t);
+    using Realloc = void*(__cdecl*) (void*, size_t);
+    using AlignedMalloc = void*(__cdecl*) (size_t, size_t);
+    using AlignedRealloc = void*(__cdecl*) (void*, size_t, size_t);
 
     // The runtime's functions, taken from the first import table that names them.
     Malloc runtimeMalloc = nullptr;
@@ -40,11 +40,31 @@ namespace
     AlignedMalloc runtimeAlignedMalloc = nullptr;
     AlignedRealloc runtimeAlignedRealloc = nullptr;
 
-    void* __cdecl countingMalloc (size_t size)               { AllocationHooks::note (VELMORA_CALLER); return runtimeMalloc (size); }
-    void* __cdecl countingCalloc (size_t n, size_t size)     { AllocationHooks::note (VELMORA_CALLER); return runtimeCalloc (n, size); }
-    void* __cdecl countingRealloc (void* p, size_t size)     { AllocationHooks::note (VELMORA_CALLER); return runtimeRealloc (p, size); }
-    void* __cdecl countingAlignedMalloc (size_t size, size_t alignment)            { AllocationHooks::note (VELMORA_CALLER); return runtimeAlignedMalloc (size, alignment); }
-    void* __cdecl countingAlignedRealloc (void* p, size_t size, size_t alignment)  { AllocationHooks::note (VELMORA_CALLER); return runtimeAlignedRealloc (p, size, alignment); }
+    void* __cdecl countingMalloc (size_t size)
+    {
+        AllocationHooks::note (VELMORA_CALLER);
+        return runtimeMalloc (size);
+    }
+    void* __cdecl countingCalloc (size_t n, size_t size)
+    {
+        AllocationHooks::note (VELMORA_CALLER);
+        return runtimeCalloc (n, size);
+    }
+    void* __cdecl countingRealloc (void* p, size_t size)
+    {
+        AllocationHooks::note (VELMORA_CALLER);
+        return runtimeRealloc (p, size);
+    }
+    void* __cdecl countingAlignedMalloc (size_t size, size_t alignment)
+    {
+        AllocationHooks::note (VELMORA_CALLER);
+        return runtimeAlignedMalloc (size, alignment);
+    }
+    void* __cdecl countingAlignedRealloc (void* p, size_t size, size_t alignment)
+    {
+        AllocationHooks::note (VELMORA_CALLER);
+        return runtimeAlignedRealloc (p, size, alignment);
+    }
 
     struct Hook
     {
@@ -54,10 +74,10 @@ namespace
     };
 
     const Hook hooks[] = {
-        { "malloc",           (void*) countingMalloc,         (void**) &runtimeMalloc },
-        { "calloc",           (void*) countingCalloc,         (void**) &runtimeCalloc },
-        { "realloc",          (void*) countingRealloc,        (void**) &runtimeRealloc },
-        { "_aligned_malloc",  (void*) countingAlignedMalloc,  (void**) &runtimeAlignedMalloc },
+        { "malloc", (void*) countingMalloc, (void**) &runtimeMalloc },
+        { "calloc", (void*) countingCalloc, (void**) &runtimeCalloc },
+        { "realloc", (void*) countingRealloc, (void**) &runtimeRealloc },
+        { "_aligned_malloc", (void*) countingAlignedMalloc, (void**) &runtimeAlignedMalloc },
         { "_aligned_realloc", (void*) countingAlignedRealloc, (void**) &runtimeAlignedRealloc },
     };
 
@@ -155,15 +175,15 @@ namespace
 
             const auto& mangled = std::prev (next)->second;
 
-           #if VELMORA_DEMANGLE
+#if VELMORA_DEMANGLE
             int status = 0;
             auto* demangled = abi::__cxa_demangle (mangled.c_str(), nullptr, nullptr, &status);
             const juce::String name (status == 0 && demangled != nullptr ? demangled : mangled.c_str());
             std::free (demangled);
             return name;
-           #else
+#else
             return mangled;
-           #endif
+#endif
         }
 
     private:
@@ -182,7 +202,8 @@ namespace
                 return;
 
             const auto sectionsOffset = headerOffset + sizeof (IMAGE_FILE_HEADER) + header->SizeOfOptionalHeader;
-            const auto* sections = reinterpret_cast<const IMAGE_SECTION_HEADER*> (at (sectionsOffset, header->NumberOfSections * sizeof (IMAGE_SECTION_HEADER)));
+            const auto* sections =
+                reinterpret_cast<const IMAGE_SECTION_HEADER*> (at (sectionsOffset, header->NumberOfSections * sizeof (IMAGE_SECTION_HEADER)));
             const auto symbolsOffset = (size_t) header->PointerToSymbolTable;
             const auto* symbols = at (symbolsOffset, (size_t) header->NumberOfSymbols * IMAGE_SIZEOF_SYMBOL);
 
@@ -235,8 +256,7 @@ namespace
     HMODULE moduleContaining (const void* address)
     {
         HMODULE module = nullptr;
-        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR> (address), &module);
+        GetModuleHandleExW (GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, static_cast<LPCWSTR> (address), &module);
         return module;
     }
 }
@@ -289,14 +309,13 @@ namespace AllocationHooks
     {
         // MinGW emulates thread-local storage: a thread's first use of a variable allocates its
         // copy, and the thread library keeps its own per-thread records, both on first use.
-        for (const auto* function : { "__emutls_get_address", "emutls_alloc", "pthread_setspecific", "pthread_getspecific",
-                                      "pop_pthread_mem", "__pthread_self_lite", "pthread_self" })
+        for (const auto* function :
+             { "__emutls_get_address", "emutls_alloc", "pthread_setspecific", "pthread_getspecific", "pop_pthread_mem", "__pthread_self_lite", "pthread_self" })
             if (caller.function == function)
                 return true;
 
         return false;
     }
-
 
     bool areAvailable() noexcept
     {

@@ -25,9 +25,9 @@ public:
     /** Where one of the (first few hundred) recorded allocations was asked for. */
     struct Site
     {
-        juce::String binary;     // e.g. "Velmora.so"
-        juce::String function;   // "?" when the binary does not name it
-        juce::String offset;     // within the binary, for addr2line
+        juce::String binary;                // e.g. "Velmora.so"
+        juce::String function;              // "?" when the binary does not name it
+        juce::String offset;                // within the binary, for addr2line
         bool setsUpThreadStorage = false;   // the runtime setting up a thread's thread-local storage
 
         juce::String toString() const;

@@ -56,20 +56,18 @@ namespace
     }
 }
 
-juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples,
-                                 const std::vector<int>& blockSizes, const std::vector<TimedMidi>& events)
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, const std::vector<int>& blockSizes, const std::vector<TimedMidi>& events)
 {
     return renderBlocks (processor, numSamples, blockSizes, events, {});
 }
 
-juce::AudioBuffer<float> renderBypassing (juce::AudioProcessor& processor, int numSamples, int blockSize,
-                                          const std::vector<TimedMidi>& events, juce::Range<int> bypassed)
+juce::AudioBuffer<float> renderBypassing (juce::AudioProcessor& processor, int numSamples, int blockSize, const std::vector<TimedMidi>& events,
+                                          juce::Range<int> bypassed)
 {
     return renderBlocks (processor, numSamples, { blockSize }, events, bypassed);
 }
 
-juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize,
-                                 const std::vector<TimedMidi>& events)
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize, const std::vector<TimedMidi>& events)
 {
     return render (processor, numSamples, std::vector<int> { blockSize }, events);
 }

@@ -19,18 +19,17 @@ TimedMidi noteOff (int sample, int note, int channel = 1);
 /** Renders numSamples through processBlock in blocks whose sizes are taken from `blockSizes` in
     turn, delivering each event in the block that contains it, over the processor's channels.
     The processor must be prepared. */
-juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples,
-                                 const std::vector<int>& blockSizes, const std::vector<TimedMidi>& events = {});
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, const std::vector<int>& blockSizes,
+                                 const std::vector<TimedMidi>& events = {});
 
 /** The same in blocks of one size. */
-juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize,
-                                 const std::vector<TimedMidi>& events = {});
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize, const std::vector<TimedMidi>& events = {});
 
 /** The same, with every block that starts within `bypassed` handed to processBlockBypassed, and
     the processor's bypass parameter (if it has one) on meanwhile, as a host does while its user
     bypasses the plug-in. */
-juce::AudioBuffer<float> renderBypassing (juce::AudioProcessor& processor, int numSamples, int blockSize,
-                                          const std::vector<TimedMidi>& events, juce::Range<int> bypassed);
+juce::AudioBuffer<float> renderBypassing (juce::AudioProcessor& processor, int numSamples, int blockSize, const std::vector<TimedMidi>& events,
+                                          juce::Range<int> bypassed);
 
 /** The root-mean-square level of a channel over a range of samples. */
 double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int numSamples);

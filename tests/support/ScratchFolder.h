@@ -10,8 +10,8 @@ public:
     explicit ScratchFolder (const juce::String& prefix = "velmora-test-");
     ~ScratchFolder();
 
-    const juce::File& getFolder() const noexcept   { return folder; }
-    juce::File getChildFile (const juce::String& name) const   { return folder.getChildFile (name); }
+    const juce::File& getFolder() const noexcept { return folder; }
+    juce::File getChildFile (const juce::String& name) const { return folder.getChildFile (name); }
 
     /** Writes `data` (which may be empty) to a file in the folder and returns the file. */
     juce::File write (const juce::String& name, const juce::MemoryBlock& data) const;

@@ -21,7 +21,7 @@ namespace SpecialFiles
         explicit BoundSocket (const juce::File& file);
         ~BoundSocket();
 
-        bool isBound() const noexcept   { return descriptor >= 0; }
+        bool isBound() const noexcept { return descriptor >= 0; }
 
     private:
         int descriptor = -1;

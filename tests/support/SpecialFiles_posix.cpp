@@ -45,7 +45,9 @@ namespace SpecialFiles
 
     int permissionsOf (const juce::File& file)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
     }
 

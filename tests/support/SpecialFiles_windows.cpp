@@ -6,11 +6,17 @@
 // file is written.
 namespace SpecialFiles
 {
-    bool makePipe (const juce::File&)                    { return false; }
-    BoundSocket::BoundSocket (const juce::File&)         {}
-    BoundSocket::~BoundSocket()                          {}
+    bool makePipe (const juce::File&)
+    {
+        return false;
+    }
+    BoundSocket::BoundSocket (const juce::File&) {}
+    BoundSocket::~BoundSocket() {}
 
-    juce::File device()                                  { return {}; }
+    juce::File device()
+    {
+        return {};
+    }
 
     bool makeHardLink (const juce::File& existing, const juce::File& link)
     {

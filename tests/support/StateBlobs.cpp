@@ -95,8 +95,7 @@ namespace StateBlobs
 
         if (length != size - 9)
         {
-            error = "the stated length is " + juce::String ((juce::int64) length) + ", the blob's size less nine is "
-                  + juce::String ((juce::int64) (size - 9));
+            error = "the stated length is " + juce::String ((juce::int64) length) + ", the blob's size less nine is " + juce::String ((juce::int64) (size - 9));
             return {};
         }
 

@@ -24,5 +24,8 @@ struct ScopedWriteFailure::Cause
     void (*previousHandler) (int) = nullptr;
 };
 
-ScopedWriteFailure::ScopedWriteFailure (const juce::File&) : cause (std::make_unique<Cause>()) {}
+ScopedWriteFailure::ScopedWriteFailure (const juce::File&)
+    : cause (std::make_unique<Cause>())
+{
+}
 ScopedWriteFailure::~ScopedWriteFailure() = default;

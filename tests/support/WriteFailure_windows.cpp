@@ -5,8 +5,7 @@
 struct ScopedWriteFailure::Cause
 {
     explicit Cause (const juce::File& target)
-        : handle (CreateFileW (target.getFullPathName().toWideCharPointer(), GENERIC_READ, 0, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+        : handle (CreateFileW (target.getFullPathName().toWideCharPointer(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
     {
         jassert (handle != INVALID_HANDLE_VALUE);
     }
@@ -20,5 +19,8 @@ struct ScopedWriteFailure::Cause
     HANDLE handle;
 };
 
-ScopedWriteFailure::ScopedWriteFailure (const juce::File& target) : cause (std::make_unique<Cause> (target)) {}
+ScopedWriteFailure::ScopedWriteFailure (const juce::File& target)
+    : cause (std::make_unique<Cause> (target))
+{
+}
 ScopedWriteFailure::~ScopedWriteFailure() = default;

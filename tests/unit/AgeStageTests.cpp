@@ -31,7 +31,10 @@ namespace
 
     /** Second-order Butterworth magnitudes after the bilinear transform with prewarping:
         |H|^2 = 1 / (1 + (w / wc)^4) with w = tan (pi f / fs), so the cutoff itself is at -3 dB. */
-    double warped (double f, double rate)   { return std::tan (juce::MathConstants<double>::pi * f / rate); }
+    double warped (double f, double rate)
+    {
+        return std::tan (juce::MathConstants<double>::pi * f / rate);
+    }
 
     double lowPassDecibels (double f, double fc, double rate)
     {
@@ -46,13 +49,13 @@ namespace
 
 TEST (AgeStage, CutoffsAndNoiseAcrossTheRange)
 {
-    struct Row { float age, lowPass, highPass, noise; };
+    struct Row
+    {
+        float age, lowPass, highPass, noise;
+    };
     const Row rows[] = {
-        { 0.01f, 19820.0f, 24.8f, 0.0f },
-        { 0.0101f, 19818.2f, 24.848f, 0.00101f },
-        { 0.25f, 15500.0f, 140.0f, 0.025f },
-        { 0.5f, 11000.0f, 260.0f, 0.05f },
-        { 1.0f, 2000.0f, 500.0f, 0.1f },
+        { 0.01f, 19820.0f, 24.8f, 0.0f },  { 0.0101f, 19818.2f, 24.848f, 0.00101f }, { 0.25f, 15500.0f, 140.0f, 0.025f },
+        { 0.5f, 11000.0f, 260.0f, 0.05f }, { 1.0f, 2000.0f, 500.0f, 0.1f },
     };
 
     for (const auto& row : rows)
@@ -67,7 +70,11 @@ TEST (AgeStage, CutoffsAndNoiseAcrossTheRange)
 
 TEST (AgeStage, CoefficientsMatchTheFrameworkDesignForEachRate)
 {
-    struct Row { double rate; float age; };
+    struct Row
+    {
+        double rate;
+        float age;
+    };
     const Row rows[] = { { 48000.0, 0.01f }, { 44100.0, 0.01f }, { 96000.0, 0.5f }, { 48000.0, 1.0f } };
 
     for (const auto& row : rows)
@@ -88,7 +95,11 @@ TEST (AgeStage, CoefficientsMatchTheFrameworkDesignForEachRate)
 TEST (AgeStage, FilterResponsesMeasuredOnSines)
 {
     // At the default age there is no noise: the stage is the two filters alone.
-    struct Row { double rate; double frequency; };
+    struct Row
+    {
+        double rate;
+        double frequency;
+    };
     const Row rows[] = { { 48000.0, 1000.0 }, { 48000.0, 19820.0 }, { 48000.0, 24.8 }, { 44100.0, 19820.0 }, { 44100.0, 100.0 } };
 
     for (const auto& row : rows)

@@ -13,8 +13,8 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 480;
     const juce::Range<int> bypassed { 4800, 9600 };
-    constexpr int during = 6000;              // an event inside the bypass
-    constexpr int releasedBy = 14400;         // the default envelope's release (60 ms) is over
+    constexpr int during = 6000;        // an event inside the bypass
+    constexpr int releasedBy = 14400;   // the default envelope's release (60 ms) is over
     constexpr int length = 24000;
 
     TimedMidi controller (int sample, int number, int value)
@@ -35,14 +35,19 @@ namespace
 
 TEST (Bypass, NotesThatEndWhileBypassedDoNotSoundAfterwards)
 {
-    const struct { const char* name; std::vector<TimedMidi> events; bool soundsAfterwards; } rows[] = {
-        { "note-off",                   { noteOn (0, 69), noteOff (during, 69) }, false },
-        { "note-on at velocity 0",      { noteOn (0, 69), { during, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 0) } }, false },
-        { "sustain pedal released",     { controller (0, 64, 127), noteOn (0, 69), noteOff (2400, 69), controller (during, 64, 0) }, false },
-        { "sostenuto pedal released",   { noteOn (0, 69), controller (10, 66, 127), noteOff (2400, 69), controller (during, 66, 0) }, false },
-        { "all notes off",              { noteOn (0, 69), controller (during, 123, 0) }, false },
+    const struct
+    {
+        const char* name;
+        std::vector<TimedMidi> events;
+        bool soundsAfterwards;
+    } rows[] = {
+        { "note-off", { noteOn (0, 69), noteOff (during, 69) }, false },
+        { "note-on at velocity 0", { noteOn (0, 69), { during, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 0) } }, false },
+        { "sustain pedal released", { controller (0, 64, 127), noteOn (0, 69), noteOff (2400, 69), controller (during, 64, 0) }, false },
+        { "sostenuto pedal released", { noteOn (0, 69), controller (10, 66, 127), noteOff (2400, 69), controller (during, 66, 0) }, false },
+        { "all notes off", { noteOn (0, 69), controller (during, 123, 0) }, false },
         { "note played while bypassed", { noteOn (0, 60), noteOff (2400, 60), noteOn (during, 69) }, false },
-        { "note held through",          { noteOn (0, 69) }, true },
+        { "note held through", { noteOn (0, 69) }, true },
     };
 
     for (const auto& row : rows)

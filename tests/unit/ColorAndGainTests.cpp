@@ -31,14 +31,13 @@ namespace
 
 TEST (ColorStage, BendsSamplesThroughTheArctangentCurve)
 {
-    struct Row { float drive, input, output; };
+    struct Row
+    {
+        float drive, input, output;
+    };
     const Row rows[] = {
-        { 1.01f, 1.0f, 0.7825478f },
-        { 1.01f, 0.1f, 0.09966204f },
-        { 2.0f, 1.0f, 0.5535744f },
-        { 2.0f, -1.0f, -0.5535744f },
-        { 20.0f, 1.0f, 0.07604189f },
-        { 20.0f, 0.01f, 0.009869778f },
+        { 1.01f, 1.0f, 0.7825478f },  { 1.01f, 0.1f, 0.09966204f }, { 2.0f, 1.0f, 0.5535744f },
+        { 2.0f, -1.0f, -0.5535744f }, { 20.0f, 1.0f, 0.07604189f }, { 20.0f, 0.01f, 0.009869778f },
     };
 
     for (const auto& row : rows)
@@ -86,7 +85,10 @@ TEST (ColorStage, OnlyItsOwnIdAndALaterReturnToOneSwitchesItOff)
 
 TEST (OutputGain, LevelsInDecibelsAreLinearFactors)
 {
-    struct Row { float decibels, factor; };
+    struct Row
+    {
+        float decibels, factor;
+    };
     const Row rows[] = { { -70.0f, 0.0003162278f }, { 0.0f, 1.0f }, { 12.0f, 3.981072f }, { -6.0f, 0.5011872f } };
 
     for (const auto& row : rows)

@@ -16,10 +16,13 @@ namespace
         bool on;
         int number;
 
-        bool operator== (const Note& other) const   { return on == other.on && number == other.number; }
+        bool operator== (const Note& other) const { return on == other.on && number == other.number; }
     };
 
-    void PrintTo (const Note& n, std::ostream* out)   { *out << (n.on ? "on " : "off ") << n.number; }
+    void PrintTo (const Note& n, std::ostream* out)
+    {
+        *out << (n.on ? "on " : "off ") << n.number;
+    }
 
     const std::vector<Note> none;
 
@@ -29,7 +32,7 @@ namespace
     */
     struct KeyboardRig
     {
-        KeyboardRig()   { queue.prepare (48000.0); }
+        KeyboardRig() { queue.prepare (48000.0); }
 
         void press (char key, bool mayStartNotes = true)
         {
@@ -81,11 +84,15 @@ namespace
 
 TEST_F (ComputerKeyboardTest, TheLetterRowsPlayCFourToCFive)
 {
-    struct Row { char key; int note; const char* name; };
+    struct Row
+    {
+        char key;
+        int note;
+        const char* name;
+    };
     const Row rows[] = {
-        { 'a', 60, "C4" }, { 'w', 61, "C#4" }, { 's', 62, "D4" }, { 'e', 63, "D#4" }, { 'd', 64, "E4" },
-        { 'f', 65, "F4" }, { 't', 66, "F#4" }, { 'g', 67, "G4" }, { 'y', 68, "G#4" }, { 'h', 69, "A4" },
-        { 'u', 70, "A#4" }, { 'j', 71, "B4" }, { 'k', 72, "C5" },
+        { 'a', 60, "C4" }, { 'w', 61, "C#4" }, { 's', 62, "D4" }, { 'e', 63, "D#4" }, { 'd', 64, "E4" }, { 'f', 65, "F4" }, { 't', 66, "F#4" },
+        { 'g', 67, "G4" }, { 'y', 68, "G#4" }, { 'h', 69, "A4" }, { 'u', 70, "A#4" }, { 'j', 71, "B4" }, { 'k', 72, "C5" },
     };
 
     for (const auto& row : rows)
@@ -119,7 +126,13 @@ TEST_F (ComputerKeyboardTest, KeyDownStartsKeyUpEndsAndAutoRepeatPlaysNothing)
 
 TEST_F (ComputerKeyboardTest, ZAndXMoveAnOctaveWithinTheMidiRange)
 {
-    struct Row { const char* name; const char* octaveKeys; char key; int note; };
+    struct Row
+    {
+        const char* name;
+        const char* octaveKeys;
+        char key;
+        int note;
+    };
     const Row rows[] = {
         { "up one", "x", 'h', 81 },
         { "down two", "zz", 'h', 45 },
@@ -197,13 +210,18 @@ TEST_F (ComputerKeyboardTest, KeysGoingDownWithACommandModifierPlayNothing)
 
 TEST (ComputerKeyboardModifiers, CtrlAltAndTheCommandKeyLeaveKeysToShortcutsShiftPlays)
 {
-    const struct { const char* name; int flags; bool playing; } rows[] = {
-        { "none",         0, true },
-        { "Shift",        juce::ModifierKeys::shiftModifier, true },
-        { "Ctrl",         juce::ModifierKeys::ctrlModifier, false },
-        { "Alt",          juce::ModifierKeys::altModifier, false },
-        { "command",      juce::ModifierKeys::commandModifier, false },
-        { "Shift+Alt",    juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier, false },
+    const struct
+    {
+        const char* name;
+        int flags;
+        bool playing;
+    } rows[] = {
+        { "none", 0, true },
+        { "Shift", juce::ModifierKeys::shiftModifier, true },
+        { "Ctrl", juce::ModifierKeys::ctrlModifier, false },
+        { "Alt", juce::ModifierKeys::altModifier, false },
+        { "command", juce::ModifierKeys::commandModifier, false },
+        { "Shift+Alt", juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier, false },
         { "mouse button", juce::ModifierKeys::leftButtonModifier, true },
     };
 

@@ -18,24 +18,15 @@ namespace
     };
 
     const KnobRow knobs[] = {
-        { "gain",  "classic",  { 410, 420, 50, 50 }, 5 },
-        { "time",  "classic",  { 300, 420, 50, 50 }, 5 },
-        { "color", "skull",    { 60, 180, 150, 150 }, 10 },
-        { "space", "universe", { 305, 180, 150, 150 }, 10 },
-        { "age",   "delorean", { 550, 180, 150, 150 }, 10 },
+        { "gain", "classic", { 410, 420, 50, 50 }, 5 },      { "time", "classic", { 300, 420, 50, 50 }, 5 },    { "color", "skull", { 60, 180, 150, 150 }, 10 },
+        { "space", "universe", { 305, 180, 150, 150 }, 10 }, { "age", "delorean", { 550, 180, 150, 150 }, 10 },
     };
 
     struct EditorFixture : public ::testing::Test
     {
-        void SetUp() override
-        {
-            editor.reset (processor.createEditor());
-        }
+        void SetUp() override { editor.reset (processor.createEditor()); }
 
-        juce::Image snapshot()
-        {
-            return editor->createComponentSnapshot (editor->getLocalBounds());
-        }
+        juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
 
         juce::Slider* sliderAt (juce::Rectangle<int> bounds)
         {
@@ -122,8 +113,7 @@ namespace
             {
                 const auto a = editorImage.getPixelAt (knob.bounds.getX() + x, knob.bounds.getY() + y);
                 const auto b = picture.getPixelAt (x, y);
-                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
-                                    std::abs (a.getBlue() - b.getBlue()));
+                worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
             }
         }
 
@@ -190,10 +180,15 @@ TEST_F (EditorFixture, KnobsAndParametersStayInStepBothWays)
 
 TEST_F (EditorFixture, LabelsAndButtons)
 {
-    struct Row { const char* text; juce::Rectangle<int> bounds; bool bold; };
+    struct Row
+    {
+        const char* text;
+        juce::Rectangle<int> bounds;
+        bool bold;
+    };
     const Row labels[] = {
-        { "gain", { 415, 405, 50, 20 }, false }, { "time", { 305, 405, 50, 20 }, false },
-        { "COLOR", { 90, 165, 100, 25 }, true }, { "SPACE", { 335, 165, 100, 25 }, true }, { "AGE", { 600, 165, 100, 25 }, true },
+        { "gain", { 415, 405, 50, 20 }, false },  { "time", { 305, 405, 50, 20 }, false }, { "COLOR", { 90, 165, 100, 25 }, true },
+        { "SPACE", { 335, 165, 100, 25 }, true }, { "AGE", { 600, 165, 100, 25 }, true },
     };
 
     std::map<juce::String, juce::Label*> found;
@@ -231,9 +226,13 @@ TEST_F (EditorFixture, LabelsAndButtons)
 
 TEST (PictureKnob, FrameIndexFollowsTheLinearValueRoundedUp)
 {
-    struct Row { double value, minimum, maximum; int frame; };
+    struct Row
+    {
+        double value, minimum, maximum;
+        int frame;
+    };
     const Row rows[] = {
-        { 0.0, 0.0, 1.0, 0 }, { 1.0, 0.0, 1.0, 255 }, { 0.5, 0.0, 1.0, 128 }, { 0.0001, 0.0, 1.0, 1 },
+        { 0.0, 0.0, 1.0, 0 },      { 1.0, 0.0, 1.0, 255 }, { 0.5, 0.0, 1.0, 128 },   { 0.0001, 0.0, 1.0, 1 },
         { 0.0, -70.0, 12.0, 218 }, { 1.01, 1.0, 20.0, 1 }, { 20.0, 1.0, 20.0, 255 },
     };
 
@@ -243,7 +242,11 @@ TEST (PictureKnob, FrameIndexFollowsTheLinearValueRoundedUp)
 
 TEST (PictureKnob, DestinationAndNoImageAreas)
 {
-    struct Row { int x, y, w, h; juce::Rectangle<int> destination, noImage; };
+    struct Row
+    {
+        int x, y, w, h;
+        juce::Rectangle<int> destination, noImage;
+    };
     const Row rows[] = {
         { 0, 0, 150, 150, { -1, 0, 150, 150 }, { 49, 75, 54, 75 } },
         { 0, 0, 50, 50, { -1, 0, 50, 50 }, { 17, 25, 18, 25 } },
@@ -279,7 +282,11 @@ TEST (PictureKnob, SkewedSliderStillPicksTheFrameByLinearValue)
 TEST (PictureKnob, EverySkinShowsItsOwnFramesFromFirstToLast)
 {
     // Each skin is a filmstrip of 256 square frames; a knob of the frame's size shows them unscaled.
-    const struct { const char* skin; int frameSize; } rows[] = {
+    const struct
+    {
+        const char* skin;
+        int frameSize;
+    } rows[] = {
         { "classic", 50 }, { "universe", 128 }, { "skull", 128 }, { "illuminati", 128 }, { "delorean", 128 }, { "clessidra", 128 },
     };
 

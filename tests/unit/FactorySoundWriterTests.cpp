@@ -21,7 +21,7 @@ namespace
             return FactorySoundWriter (pluginUri, "ABCDEF019182FAEB566C6D72566C6D31").writeAll (destination);
         }
 
-        juce::Result writeAll() const   { return writeAll (folder); }
+        juce::Result writeAll() const { return writeAll (folder); }
 
         juce::MemoryBlock read (const juce::String& path) const
         {
@@ -34,8 +34,7 @@ namespace
         /** The quoted text after `key` in an LV2 preset, without its quotes. */
         static juce::String quotedAfter (const juce::String& turtle, const juce::String& key)
         {
-            return turtle.fromFirstOccurrenceOf (key, false, false).fromFirstOccurrenceOf ("\"", false, false)
-                         .upToFirstOccurrenceOf ("\"", false, false);
+            return turtle.fromFirstOccurrenceOf (key, false, false).fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
         }
 
         const ScratchFolder scratch;
@@ -115,8 +114,7 @@ TEST_F (WrittenSounds, WritingAgainLeavesOnlyTheCurrentSoundsAndAFileInTheWayIsA
         const auto files = folder.getChildFile (form).findChildFiles (juce::File::findFiles, false, "*");
         const auto listed = juce::String (form) == "lv2" ? 1u : 0u;
         EXPECT_EQ ((size_t) files.size(), factorySounds.size() + listed);
-        EXPECT_FALSE (folder.getChildFile (form).getChildFile ("Old Name.xml").exists()
-                      || folder.getChildFile (form).getChildFile ("old-name.ttl").exists()
+        EXPECT_FALSE (folder.getChildFile (form).getChildFile ("Old Name.xml").exists() || folder.getChildFile (form).getChildFile ("old-name.ttl").exists()
                       || folder.getChildFile (form).getChildFile ("Old Name.vstpreset").exists());
     }
 

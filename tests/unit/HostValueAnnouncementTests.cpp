@@ -13,12 +13,13 @@ namespace
     class HeardValues : private juce::AudioProcessorListener
     {
     public:
-        explicit HeardValues (juce::AudioProcessor& processorToWatch) : processor (processorToWatch)
+        explicit HeardValues (juce::AudioProcessor& processorToWatch)
+            : processor (processorToWatch)
         {
             processor.addListener (this);
         }
 
-        ~HeardValues() override   { processor.removeListener (this); }
+        ~HeardValues() override { processor.removeListener (this); }
 
         std::map<juce::String, float> values;   // real values by parameter ID
         int count = 0;

@@ -97,23 +97,24 @@ TEST (RealtimeSafety, KeysPressedOnAnotherThreadWhileBlocksRender)
     std::atomic<bool> stop { false };
     std::atomic<int> keyChanges { 0 };
 
-    std::thread typist ([&]
-    {
-        HeldKeys keys;
-        juce::Random random (17);
-        const juce::String allKeys = juce::String (ComputerKeyboard::noteKeys.data(), ComputerKeyboard::noteKeys.size()) + "zx";
-
-        while (! stop.load())
+    std::thread typist (
+        [&]
         {
-            const auto key = (char) allKeys[random.nextInt (allKeys.length())];
-            keys.set (keyboard, key, keys.down.count (key) == 0);
-            ++keyChanges;
-            std::this_thread::yield();
-        }
+            HeldKeys keys;
+            juce::Random random (17);
+            const juce::String allKeys = juce::String (ComputerKeyboard::noteKeys.data(), ComputerKeyboard::noteKeys.size()) + "zx";
 
-        for (const auto key : std::set<int> (keys.down))
-            keys.set (keyboard, (char) key, false);
-    });
+            while (! stop.load())
+            {
+                const auto key = (char) allKeys[random.nextInt (allKeys.length())];
+                keys.set (keyboard, key, keys.down.count (key) == 0);
+                ++keyChanges;
+                std::this_thread::yield();
+            }
+
+            for (const auto key : std::set<int> (keys.down))
+                keys.set (keyboard, (char) key, false);
+        });
 
     juce::AudioBuffer<float> block (2, 128);
     juce::MidiBuffer deviceMidi;

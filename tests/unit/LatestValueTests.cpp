@@ -20,12 +20,21 @@ TEST (LatestValue, EachNewValueIsTakenOnceAndTheFirstAlways)
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
 
     // Each step stores a value (or nothing), then takes: what the take returns.
-    struct Step { std::optional<float> stored; std::optional<float> taken; };
-    const struct { const char* name; float initial; std::vector<Step> steps; } rows[] = {
+    struct Step
+    {
+        std::optional<float> stored;
+        std::optional<float> taken;
+    };
+    const struct
+    {
+        const char* name;
+        float initial;
+        std::vector<Step> steps;
+    } rows[] = {
         { "the initial value is taken first", 0.0f, { { {}, 0.0f }, { {}, {} } } },
-        { "the same value again",             0.5f, { { {}, 0.5f }, { 0.5f, {} }, { 0.7f, 0.7f }, { 0.7f, {} } } },
-        { "NaN is taken once",                0.0f, { { nan, nan }, { {}, {} }, { nan, {} }, { 1.0f, 1.0f } } },
-        { "-0 is another value than 0",       0.0f, { { {}, 0.0f }, { -0.0f, -0.0f }, { 0.0f, 0.0f } } },
+        { "the same value again", 0.5f, { { {}, 0.5f }, { 0.5f, {} }, { 0.7f, 0.7f }, { 0.7f, {} } } },
+        { "NaN is taken once", 0.0f, { { nan, nan }, { {}, {} }, { nan, {} }, { 1.0f, 1.0f } } },
+        { "-0 is another value than 0", 0.0f, { { {}, 0.0f }, { -0.0f, -0.0f }, { 0.0f, 0.0f } } },
     };
 
     for (const auto& row : rows)

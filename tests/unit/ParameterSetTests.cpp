@@ -32,14 +32,15 @@ TEST (ParameterSet, FiveParametersInOrderWithTheirRangesAndDefaults)
 
 TEST (ParameterSet, ValuesAreClampedAndSnappedToTheGrid)
 {
-    struct Row { const char* id; float requested; float expected; };
+    struct Row
+    {
+        const char* id;
+        float requested;
+        float expected;
+    };
     const Row rows[] = {
-        { "time", 0.123f, 0.12f },
-        { "gain", 20.0f, 12.0f },
-        { "gain", -90.0f, -70.0f },
-        { "color", 0.5f, 1.0f },
-        { "space", 0.456f, 0.46f },
-        { "age", 7.0f, 1.0f },
+        { "time", 0.123f, 0.12f }, { "gain", 20.0f, 12.0f },   { "gain", -90.0f, -70.0f },
+        { "color", 0.5f, 1.0f },   { "space", 0.456f, 0.46f }, { "age", 7.0f, 1.0f },
     };
 
     for (const auto& row : rows)
@@ -75,8 +76,7 @@ TEST (ParameterSet, TimeListenerReceivesTheSnappedValue)
 TEST (ParameterSet, ANumberThatIsNotFiniteLeavesTheValueAsItWas)
 {
     // A host sets the normalised value directly; the tree and a knob go through setValueNotifyingHost.
-    const float notFinite[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                -std::numeric_limits<float>::infinity() };
+    const float notFinite[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
 
     for (const auto& row : parameterTable)
     {

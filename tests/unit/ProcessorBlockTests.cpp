@@ -9,7 +9,10 @@ namespace
     constexpr double envelopeRate = 48000.0;
     constexpr float voiceLevel = 0.25118864f;   // -12 dB
 
-    int samplesFor (double seconds)   { return (int) std::lround (seconds * envelopeRate); }
+    int samplesFor (double seconds)
+    {
+        return (int) std::lround (seconds * envelopeRate);
+    }
 
     /** A note's envelope as the output shows it: the largest magnitude of channel 0 in the 2.5 ms
         (more than a period of the tones used) from each millisecond on, over the voice's level. */
@@ -46,14 +49,13 @@ namespace
 TEST (ProcessorCore, TimeMapsToTheEnvelopeInEveryVoice)
 {
     // The envelope that each value of "time" stands for, in seconds and as a level.
-    struct Row { float time, attack, decay, sustain, release; };
+    struct Row
+    {
+        float time, attack, decay, sustain, release;
+    };
     const Row rows[] = {
-        { 0.01f, 0.005f, 0.03f, 0.02f, 0.05333333f },
-        { 0.1f, 0.05f, 0.3f, 0.2f, 0.08333334f },
-        { 0.25f, 0.125f, 0.75f, 0.5f, 0.1333333f },
-        { 0.49f, 0.245f, 1.47f, 0.98f, 0.2133333f },
-        { 0.5f, 2.5f, 1.5f, 0.5f, 0.2166667f },
-        { 0.75f, 3.75f, 2.25f, 0.375f, 0.3f },
+        { 0.01f, 0.005f, 0.03f, 0.02f, 0.05333333f }, { 0.1f, 0.05f, 0.3f, 0.2f, 0.08333334f }, { 0.25f, 0.125f, 0.75f, 0.5f, 0.1333333f },
+        { 0.49f, 0.245f, 1.47f, 0.98f, 0.2133333f },  { 0.5f, 2.5f, 1.5f, 0.5f, 0.2166667f },   { 0.75f, 3.75f, 2.25f, 0.375f, 0.3f },
         { 1.0f, 5.0f, 3.0f, 0.0f, 0.3833334f },
     };
 
@@ -68,16 +70,25 @@ TEST (ProcessorCore, TimeMapsToTheEnvelopeInEveryVoice)
         // sustain level over the decay, held until the note ends, linear to 0 over the release.
         const auto defined = [&] (double t) -> float
         {
-            if (t < row.attack)                          return (float) (t / row.attack);
-            if (t < row.attack + row.decay)              return 1.0f - (1.0f - row.sustain) * (float) ((t - row.attack) / row.decay);
-            if (t < release)                             return row.sustain;
-            if (t < release + row.release)               return row.sustain * (1.0f - (float) ((t - release) / row.release));
+            if (t < row.attack)
+                return (float) (t / row.attack);
+            if (t < row.attack + row.decay)
+                return 1.0f - (1.0f - row.sustain) * (float) ((t - row.attack) / row.decay);
+            if (t < release)
+                return row.sustain;
+            if (t < release + row.release)
+                return row.sustain * (1.0f - (float) ((t - release) / row.release));
             return 0.0f;
         };
 
         // The output's 2.5 ms window at t reads a level between the definition's at its two ends.
-        const double moments[] = { row.attack / 2.0, row.attack, row.attack + row.decay / 2.0, release - 0.1,
-                                   release + row.release / 4.0, release + row.release / 2.0, release + row.release + 0.01 };
+        const double moments[] = { row.attack / 2.0,
+                                   row.attack,
+                                   row.attack + row.decay / 2.0,
+                                   release - 0.1,
+                                   release + row.release / 4.0,
+                                   release + row.release / 2.0,
+                                   release + row.release + 0.01 };
 
         for (const auto t : moments)
         {
@@ -246,8 +257,8 @@ TEST (ProcessorRobustness, RatesAndBlockSizesKeepTheOutputFiniteAndBounded)
             processor.prepareToPlay (rate, blockSize);
 
             const auto length = juce::jmax (blockSize * 4, (int) (rate * 0.25));
-            const auto out = render (processor, length, blockSize,
-                                     { noteOn (0, 36), noteOn (1, 60), noteOn (2, 96), noteOn (3, 127), noteOff (length / 2, 60) });
+            const auto out =
+                render (processor, length, blockSize, { noteOn (0, 36), noteOn (1, 60), noteOn (2, 96), noteOn (3, 127), noteOff (length / 2, 60) });
 
             float peak = 0.0f;
 

@@ -27,8 +27,7 @@ namespace
 
     Values valuesOf (VelmoraAudioProcessor& p)
     {
-        return { parameterValue (p, "gain"), parameterValue (p, "time"), parameterValue (p, "color"),
-                 parameterValue (p, "space"), parameterValue (p, "age") };
+        return { parameterValue (p, "gain"), parameterValue (p, "time"), parameterValue (p, "color"), parameterValue (p, "space"), parameterValue (p, "age") };
     }
 
     void expectValues (VelmoraAudioProcessor& p, const Values& v)
@@ -122,14 +121,17 @@ TEST (ProcessorState, RootNameMatchesRegardlessOfCaseOnly)
     moveAll (source, moved);
     const auto text = textOf (stateOf (source));
 
-    struct Row { const char* root; bool restores; };
+    struct Row
+    {
+        const char* root;
+        bool restores;
+    };
     const Row rows[] = { { "APVTS", true }, { "apvts", true }, { "Apvts", true }, { "STATE", false }, { "APVTS2", false } };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.root);
-        const auto renamed = text.replace ("<APVTS>", juce::String ("<") + row.root + ">")
-                                 .replace ("</APVTS>", juce::String ("</") + row.root + ">");
+        const auto renamed = text.replace ("<APVTS>", juce::String ("<") + row.root + ">").replace ("</APVTS>", juce::String ("</") + row.root + ">");
         const auto blob = StateBlobs::around (renamed);
         VelmoraAudioProcessor target;
         target.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -143,14 +145,41 @@ TEST (ProcessorState, InvalidBlobsChangeNothing)
     moveAll (source, moved);
     const auto good = stateOf (source);
 
-    struct Row { const char* name; std::function<juce::MemoryBlock()> make; };
+    struct Row
+    {
+        const char* name;
+        std::function<juce::MemoryBlock()> make;
+    };
     const Row rows[] = {
-        { "first byte changed", [&] { auto b = good; static_cast<char*> (b.getData())[0] ^= 1; return b; } },
+        { "first byte changed",
+          [&]
+          {
+              auto b = good;
+              static_cast<char*> (b.getData())[0] ^= 1;
+              return b;
+          } },
         { "eight bytes", [&] { return juce::MemoryBlock (good.getData(), 8); } },
         { "empty", [] { return juce::MemoryBlock(); } },
-        { "length zero", [&] { auto b = good; static_cast<juce::uint32*> (b.getData())[1] = 0; return b; } },
-        { "negative length", [&] { auto b = good; static_cast<juce::uint32*> (b.getData())[1] = 0x80000000u; return b; } },
-        { "plain xml", [&] { const auto t = textOf (good); return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8()); } },
+        { "length zero",
+          [&]
+          {
+              auto b = good;
+              static_cast<juce::uint32*> (b.getData())[1] = 0;
+              return b;
+          } },
+        { "negative length",
+          [&]
+          {
+              auto b = good;
+              static_cast<juce::uint32*> (b.getData())[1] = 0x80000000u;
+              return b;
+          } },
+        { "plain xml",
+          [&]
+          {
+              const auto t = textOf (good);
+              return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8());
+          } },
         { "not xml", [] { return StateBlobs::around ("this is not xml <<"); } },
         { "truncated text", [&] { return juce::MemoryBlock (good.getData(), good.getSize() / 2); } },
     };
@@ -173,8 +202,8 @@ TEST (ProcessorState, MissingValueMeansDefaultAndMissingChildKeepsTheValue)
 
     // "space" has no value (back to its default), "age" has no child at all (stays at 0.4).
     const auto blob = StateBlobs::around ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
-                                  "<PARAM id=\"color\" value=\"7.0\"/><PARAM id=\"gain\" value=\"-1.0\"/>"
-                                  "<PARAM id=\"space\"/><PARAM id=\"time\" value=\"0.5\"/></APVTS>");
+                                          "<PARAM id=\"color\" value=\"7.0\"/><PARAM id=\"gain\" value=\"-1.0\"/>"
+                                          "<PARAM id=\"space\"/><PARAM id=\"time\" value=\"0.5\"/></APVTS>");
     target.setStateInformation (blob.getData(), (int) blob.getSize());
     expectValues (target, { -1.0f, 0.5f, 7.0f, 0.0f, 0.4f });
 
@@ -203,8 +232,8 @@ TEST (ProcessorState, RestoredValuesAreClampedAndSnapped)
 {
     VelmoraAudioProcessor target;
     const auto blob = StateBlobs::around ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
-                                  "<PARAM id=\"gain\" value=\"99\"/><PARAM id=\"time\" value=\"0.123\"/>"
-                                  "<PARAM id=\"unknown\" value=\"3\"/></APVTS>");
+                                          "<PARAM id=\"gain\" value=\"99\"/><PARAM id=\"time\" value=\"0.123\"/>"
+                                          "<PARAM id=\"unknown\" value=\"3\"/></APVTS>");
     target.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_FLOAT_EQ (parameterValue (target, "gain"), 12.0f);
     EXPECT_NEAR (parameterValue (target, "time"), 0.12f, 1e-6f);
@@ -220,9 +249,10 @@ TEST (ProcessorState, AValueThatIsNotAFiniteNumberCountsAsNoValue)
         moveAll (target, moved);
 
         const auto blob = StateBlobs::around (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <APVTS>"
-                                                    "<PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"")
-                                      + text + "\"/><PARAM id=\"gain\" value=\"-3.0\"/><PARAM id=\"space\" value=\"0.75\"/>"
-                                               "<PARAM id=\"time\" value=\"0.2\"/></APVTS>");
+                                                            "<PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"")
+                                              + text
+                                              + "\"/><PARAM id=\"gain\" value=\"-3.0\"/><PARAM id=\"space\" value=\"0.75\"/>"
+                                                "<PARAM id=\"time\" value=\"0.2\"/></APVTS>");
         target.setStateInformation (blob.getData(), (int) blob.getSize());
         expectValues (target, { -3.0f, 0.2f, 1.0f, 0.75f, 0.5f });
 
@@ -231,8 +261,7 @@ TEST (ProcessorState, AValueThatIsNotAFiniteNumberCountsAsNoValue)
         ASSERT_NE (saved, nullptr);
 
         for (auto* child : saved->getChildIterator())
-            EXPECT_TRUE (child->hasAttribute ("value") && std::isfinite (child->getDoubleAttribute ("value")))
-                << child->getStringAttribute ("id");
+            EXPECT_TRUE (child->hasAttribute ("value") && std::isfinite (child->getDoubleAttribute ("value"))) << child->getStringAttribute ("id");
 
         // And it renders finite samples.
         target.prepareToPlay (48000.0, 512);
@@ -250,14 +279,18 @@ TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
     const juce::String gain ("<PARAM id=\"gain\" value=\"-9.0\"/>");
     const juce::String allFive ("<PARAM id=\"age\" value=\"0.5\"/><PARAM id=\"color\" value=\"2.0\"/>" + gain
                                 + "<PARAM id=\"space\" value=\"0.5\"/><PARAM id=\"time\" value=\"0.5\"/>");
-    const struct { const char* name; juce::String text; } rows[] = {
-        { "internal entity",    header + "<!DOCTYPE APVTS [<!ENTITY x \"-9.0\">]><APVTS><PARAM id=\"gain\" value=\"&x;\"/></APVTS>" },
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } rows[] = {
+        { "internal entity", header + "<!DOCTYPE APVTS [<!ENTITY x \"-9.0\">]><APVTS><PARAM id=\"gain\" value=\"&x;\"/></APVTS>" },
         { "bare document type", header + "<!DOCTYPE APVTS><APVTS>" + gain + "</APVTS>" },
-        { "many elements",      header + "<APVTS>" + allFive + juce::String::repeatedString ("<X/>", 1019) + "</APVTS>" },
+        { "many elements", header + "<APVTS>" + allFive + juce::String::repeatedString ("<X/>", 1019) + "</APVTS>" },
         { "many once complete", header + "<APVTS>" + gain + juce::String::repeatedString ("<X/>", 1022) + "</APVTS>" },
-        { "many attributes",    header + "<APVTS>" + allFive + "<X " + juce::String::repeatedString ("a=\"1\" ", 4087) + "/></APVTS>" },
-        { "negative encoding",  header + "<APVTS>" + gain + "<X base64:a=\"-1.AB\"/></APVTS>" },
-        { "huge encoding",      header + "<APVTS>" + gain + "<X base64:a=\"2000000000.AB\"/></APVTS>" },
+        { "many attributes", header + "<APVTS>" + allFive + "<X " + juce::String::repeatedString ("a=\"1\" ", 4087) + "/></APVTS>" },
+        { "negative encoding", header + "<APVTS>" + gain + "<X base64:a=\"-1.AB\"/></APVTS>" },
+        { "huge encoding", header + "<APVTS>" + gain + "<X base64:a=\"2000000000.AB\"/></APVTS>" },
     };
 
     for (const auto& row : rows)
@@ -304,7 +337,12 @@ TEST (ProcessorDescription, NameFlagsProgramsAndBusLayouts)
     EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
 
-    struct Row { const char* name; juce::AudioChannelSet output; bool supported; };
+    struct Row
+    {
+        const char* name;
+        juce::AudioChannelSet output;
+        bool supported;
+    };
     const Row rows[] = {
         { "mono", juce::AudioChannelSet::mono(), true },
         { "stereo", juce::AudioChannelSet::stereo(), true },

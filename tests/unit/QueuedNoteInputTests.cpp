@@ -6,8 +6,8 @@
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;   // 10.67 ms at 48 kHz
-    constexpr double now = 100000.0; // the audio thread's clock when it takes the notes
+    constexpr int blockSize = 512;     // 10.67 ms at 48 kHz
+    constexpr double now = 100000.0;   // the audio thread's clock when it takes the notes
 
     struct Event
     {
@@ -15,10 +15,7 @@ namespace
         bool isNoteOn;
         int note;
 
-        bool operator== (const Event& other) const
-        {
-            return position == other.position && isNoteOn == other.isNoteOn && note == other.note;
-        }
+        bool operator== (const Event& other) const { return position == other.position && isNoteOn == other.isNoteOn && note == other.note; }
     };
 
     void PrintTo (const Event& e, std::ostream* out)
@@ -42,12 +39,9 @@ namespace
     /** A queue prepared for 48 kHz, and the block MIDI that its notes are merged with. */
     struct QueuedNoteInputTest : public ::testing::Test
     {
-        QueuedNoteInputTest()   { queue.prepare (sampleRate); }
+        QueuedNoteInputTest() { queue.prepare (sampleRate); }
 
-        std::vector<Event> merge (int numSamples = blockSize)
-        {
-            return eventsIn (queue.mergeWith (blockMidi, numSamples, now));
-        }
+        std::vector<Event> merge (int numSamples = blockSize) { return eventsIn (queue.mergeWith (blockMidi, numSamples, now)); }
 
         QueuedNoteInput queue;
         juce::MidiBuffer blockMidi;
@@ -57,7 +51,12 @@ namespace
 TEST_F (QueuedNoteInputTest, ANoteLandsOneBlockAfterItWasPlayed)
 {
     // Played t ms before the block is taken, a note sounds t ms before the block's end.
-    struct Row { const char* name; double ageMs; int position; };
+    struct Row
+    {
+        const char* name;
+        double ageMs;
+        int position;
+    };
     const Row rows[] = {
         { "just now", 0.0, blockSize - 1 },
         { "5 ms ago", 5.0, blockSize - 240 },
@@ -100,11 +99,8 @@ TEST_F (QueuedNoteInputTest, NotesKeepTheirSpacingAndOrder)
     ASSERT_TRUE (queue.pushNoteOff (64, now - 6.0));
 
     const std::vector<Event> expected {
-        { blockSize - 384, true, 60 },
-        { blockSize - 336, true, 64 },
-        { blockSize - 240, false, 60 },
-        { blockSize - 240, true, 67 },
-        { blockSize - 240, false, 64 },
+        { blockSize - 384, true, 60 }, { blockSize - 336, true, 64 },  { blockSize - 240, false, 60 },
+        { blockSize - 240, true, 67 }, { blockSize - 240, false, 64 },
     };
     EXPECT_EQ (merge(), expected);
     EXPECT_TRUE (merge().empty()) << "a note was delivered twice";

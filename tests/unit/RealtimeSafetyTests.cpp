@@ -54,7 +54,7 @@ TEST (AllocationCounter, CountsThisThreadsAllocations)
     AllocationRecorder recorder;
     auto p = std::make_unique<int> (3);
     juce::HeapBlock<float> block (100);   // the framework's blocks and arrays use malloc directly
-    escaped = p.get();   // both pointers escape, so neither allocation can be left out
+    escaped = p.get();                    // both pointers escape, so neither allocation can be left out
     escaped = block.get();
     recorder.stop();
     EXPECT_EQ (recorder.count(), 2u);
@@ -166,14 +166,15 @@ TEST (RealtimeSafety, ParametersMovingOnOtherThreadsWhileNotesRender)
 
     for (int seed : { 11, 12 })
     {
-        movers.emplace_back ([&, seed]
-        {
-            juce::Random random (seed);
+        movers.emplace_back (
+            [&, seed]
+            {
+                juce::Random random (seed);
 
-            while (! stop.load())
-                for (const auto& row : parameterTable)
-                    busy.processor.apvts.getParameter (row.id)->setValueNotifyingHost (random.nextFloat());
-        });
+                while (! stop.load())
+                    for (const auto& row : parameterTable)
+                        busy.processor.apvts.getParameter (row.id)->setValueNotifyingHost (random.nextFloat());
+            });
     }
 
     float peak = 0.0f;
@@ -215,7 +216,7 @@ namespace
             render (processor, 640, blockSize, { noteOn (0, 60), noteOn (0, 64), noteOn (0, 67) });
         }
 
-        juce::AudioBuffer<float> block()   { return render (processor, blockSize, blockSize); }
+        juce::AudioBuffer<float> block() { return render (processor, blockSize, blockSize); }
 
         VelmoraAudioProcessor processor;
     };
@@ -280,8 +281,7 @@ TEST (RealtimeHandover, EveryOrderOfWritersAndBlocksPlaysTheNewestValue)
             }
 
             ASSERT_NO_FATAL_FAILURE (compareBlock()) << "after the writers' order";
-        }
-        while (std::next_permutation (order.begin(), order.end()));
+        } while (std::next_permutation (order.begin(), order.end()));
 
         EXPECT_EQ (orders, 60);
     }

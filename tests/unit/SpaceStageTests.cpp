@@ -40,7 +40,10 @@ namespace
 
 TEST (SpaceStage, DerivedValuesAcrossTheRange)
 {
-    struct Row { float x, wet, feedback, delayGain, damping, wetLevel, dryLevel; };
+    struct Row
+    {
+        float x, wet, feedback, delayGain, damping, wetLevel, dryLevel;
+    };
     const Row rows[] = {
         { 0.0f, 0.0f, 0.0f, 0.3f, 1.0f, 0.5f, 1.3f },
         { 0.5f, 0.5f, 0.25f, 0.55f, 0.5f, 0.75f, 0.8f },
@@ -64,7 +67,11 @@ TEST (SpaceStage, DerivedValuesAcrossTheRange)
 
 TEST (SpaceStage, DelayLengthIsHalfASecondOfWholeSamples)
 {
-    struct Row { double rate; int length; };
+    struct Row
+    {
+        double rate;
+        int length;
+    };
     const Row rows[] = { { 44100.0, 22050 }, { 48000.0, 24000 }, { 96000.0, 48000 }, { 44100.9, 22050 }, { 3.0, 1 }, { 8000.0, 4000 } };
 
     for (const auto& row : rows)

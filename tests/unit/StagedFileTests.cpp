@@ -15,7 +15,7 @@ namespace
             ASSERT_TRUE (target.replaceWithText ("the old content"));
         }
 
-        void TearDown() override   { folder.deleteRecursively(); }
+        void TearDown() override { folder.deleteRecursively(); }
 
         juce::StringArray names() const
         {
@@ -56,10 +56,16 @@ TEST_F (StagedFileFolder, WritesThroughAShortHiddenNameAndThenReplaces)
 
 TEST_F (StagedFileFolder, AFailureLeavesTheOldFileAndNoTemporary)
 {
-    const struct { const char* name; bool failWrites; bool keepStream; bool open; } rows[] = {
-        { "the disk refuses the write",          true,  false, true },
-        { "the stream is still held at commit",  false, true,  true },
-        { "committed without opening",           false, false, false },
+    const struct
+    {
+        const char* name;
+        bool failWrites;
+        bool keepStream;
+        bool open;
+    } rows[] = {
+        { "the disk refuses the write", true, false, true },
+        { "the stream is still held at commit", false, true, true },
+        { "committed without opening", false, false, false },
     };
 
     for (const auto& row : rows)

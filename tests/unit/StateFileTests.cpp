@@ -9,7 +9,7 @@ namespace
 {
     struct StateFolder : public ::testing::Test
     {
-        juce::File write (const char* name, const juce::MemoryBlock& data)   { return scratch.write (name, data); }
+        juce::File write (const char* name, const juce::MemoryBlock& data) { return scratch.write (name, data); }
 
         const ScratchFolder scratch;
         const juce::File folder { scratch.getFolder() };
@@ -41,15 +41,21 @@ TEST_F (StateFolder, ReadTakesAnyRegularFileUpToTheLargestStateAndNamesTheReason
         ASSERT_TRUE (SpecialFiles::makePipe (pipe));
     }
 
-    const struct { const char* name; bool read; bool unreadable; const char* reason; } rows[] = {
-        { "state.xml",    true,  false, "" },
-        { "empty.xml",    true,  false, "" },
-        { "largest.xml",  true,  false, "" },
+    const struct
+    {
+        const char* name;
+        bool read;
+        bool unreadable;
+        const char* reason;
+    } rows[] = {
+        { "state.xml", true, false, "" },
+        { "empty.xml", true, false, "" },
+        { "largest.xml", true, false, "" },
         { "one-more.xml", false, false, "larger than 16 MB" },
-        { "sparse.xml",   false, false, "larger than 16 MB" },
-        { "missing.xml",  false, true,  "does not exist" },
-        { "folder.xml",   false, true,  "a folder" },
-        { "pipe.xml",     false, true,  "a pipe" },   // opening it would wait for a writer
+        { "sparse.xml", false, false, "larger than 16 MB" },
+        { "missing.xml", false, true, "does not exist" },
+        { "folder.xml", false, true, "a folder" },
+        { "pipe.xml", false, true, "a pipe" },   // opening it would wait for a writer
     };
 
     for (const auto& row : rows)

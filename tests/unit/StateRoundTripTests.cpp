@@ -48,16 +48,23 @@ TEST (StateRoundTrip, WhatIsAcceptedIsWrittenInAFormThatIsAcceptedAgain)
                                 "<PARAM id=\"space\" value=\"0.25\"/><PARAM id=\"time\" value=\"0.3\"/>");
     const auto nearTheSizeLimit = (int) StateBlob::maximumSize - 1000;
 
-    const struct { const char* name; juce::String text; } rows[] = {
-        { "non-ASCII text",             header + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac"), 100) + "\">" + allFive + "</APVTS>" },
-        { "markup and line breaks",     header + "<APVTS note=\"" + juce::String::repeatedString ("a &gt; b&#10;&quot;'", 40) + "\">" + allFive + "</APVTS>" },
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } rows[] = {
+        { "non-ASCII text",
+          header + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac"), 100) + "\">" + allFive + "</APVTS>" },
+        { "markup and line breaks", header + "<APVTS note=\"" + juce::String::repeatedString ("a &gt; b&#10;&quot;'", 40) + "\">" + allFive + "</APVTS>" },
         { "many elements, some missing", header + "<APVTS><PARAM id=\"gain\" value=\"-3\"/>" + juce::String::repeatedString ("<X/>", 1018) + "</APVTS>" },
         { "as many elements as allowed", header + "<APVTS>" + allFive + juce::String::repeatedString ("<X/>", 1018) + "</APVTS>" },
-        { "unknown children",           header + "<APVTS version=\"2\">" + allFive + "<LFO rate=\"1\"><STEP/></LFO><PARAM id=\"other\" value=\"x\"/></APVTS>" },
-        { "values off the grid",        header + "<APVTS><PARAM id=\"gain\" value=\"99\"/><PARAM id=\"time\" value=\"0.123456789012345678901234567890\"/>"
-                                                 "<PARAM id=\"color\" value=\"nan\"/><PARAM id=\"space\"/><PARAM id=\"age\" value=\"abc\"/></APVTS>" },
-        { "a parameter named twice",    header + "<APVTS>" + allFive + "<PARAM id=\"gain\" value=\"-9\"/></APVTS>" },
-        { "near the size limit",        header + "<APVTS pad=\"" + juce::String::repeatedString ("x", nearTheSizeLimit) + "\">" + allFive + "</APVTS>" },
+        { "unknown children", header + "<APVTS version=\"2\">" + allFive + "<LFO rate=\"1\"><STEP/></LFO><PARAM id=\"other\" value=\"x\"/></APVTS>" },
+        { "values off the grid",
+          header
+              + "<APVTS><PARAM id=\"gain\" value=\"99\"/><PARAM id=\"time\" value=\"0.123456789012345678901234567890\"/>"
+                "<PARAM id=\"color\" value=\"nan\"/><PARAM id=\"space\"/><PARAM id=\"age\" value=\"abc\"/></APVTS>" },
+        { "a parameter named twice", header + "<APVTS>" + allFive + "<PARAM id=\"gain\" value=\"-9\"/></APVTS>" },
+        { "near the size limit", header + "<APVTS pad=\"" + juce::String::repeatedString ("x", nearTheSizeLimit) + "\">" + allFive + "</APVTS>" },
     };
 
     for (const auto& row : rows)
@@ -92,7 +99,7 @@ TEST (StateRoundTrip, AStateThatWouldBeWrittenTooLargeIsRefusedWhole)
     // times as long: stored at quit, it would be refused at the next start.
     const auto characters = (int) StateBlob::maximumSize / 4;
     const auto input = StateBlobs::around (header + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), characters)
-                                   + "\"><PARAM id=\"gain\" value=\"-6\"/></APVTS>");
+                                           + "\"><PARAM id=\"gain\" value=\"-6\"/></APVTS>");
     ASSERT_LE (input.getSize(), StateBlob::maximumSize);
 
     VelmoraAudioProcessor processor;

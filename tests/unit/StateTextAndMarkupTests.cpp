@@ -7,18 +7,24 @@
 
 TEST (MarkupScan, CountsElementsAndAttributesAndSkipsWhatIsNotMarkup)
 {
-    struct Row { const char* name; const char* text; int depth, elements, attributes; bool declaration; };
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        int depth, elements, attributes;
+        bool declaration;
+    };
     const Row rows[] = {
-        { "state",          "<?xml version=\"1.0\"?> <APVTS><PARAM id=\"a\" value=\"1\"/></APVTS>", 1, 2, 2, false },
-        { "nested",         "<a><b><c></c></b></a>",                                     3, 3, 0, false },
-        { "quoted markup",  "<a x=\"<b><c>\" y='/>'><d/></a>",                          1, 2, 2, false },
-        { "references",     "<a x=\"&amp;&lt;\" y='&#65;'>&amp;&amp;&amp;</a>",        1, 1, 2, false },
-        { "comment",        "<a><!-- <b><c><!DOCTYPE d> --></a>",                          1, 1, 0, false },
-        { "cdata",          "<a><![CDATA[<b><c><!ENTITY e>]]></a>",                        1, 1, 0, false },
-        { "doctype",        "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",                1, 1, 0, true },
-        { "unclosed",       "<a><b><c>",                                                 3, 3, 0, false },
-        { "stray end tags", "</x></x><a><b></b></a>",                                    2, 2, 0, false },
-        { "no elements",    "just text",                                                 0, 0, 0, false },
+        { "state", "<?xml version=\"1.0\"?> <APVTS><PARAM id=\"a\" value=\"1\"/></APVTS>", 1, 2, 2, false },
+        { "nested", "<a><b><c></c></b></a>", 3, 3, 0, false },
+        { "quoted markup", "<a x=\"<b><c>\" y='/>'><d/></a>", 1, 2, 2, false },
+        { "references", "<a x=\"&amp;&lt;\" y='&#65;'>&amp;&amp;&amp;</a>", 1, 1, 2, false },
+        { "comment", "<a><!-- <b><c><!DOCTYPE d> --></a>", 1, 1, 0, false },
+        { "cdata", "<a><![CDATA[<b><c><!ENTITY e>]]></a>", 1, 1, 0, false },
+        { "doctype", "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", 1, 1, 0, true },
+        { "unclosed", "<a><b><c>", 3, 3, 0, false },
+        { "stray end tags", "</x></x><a><b></b></a>", 2, 2, 0, false },
+        { "no elements", "just text", 0, 0, 0, false },
     };
 
     for (const auto& row : rows)
@@ -49,20 +55,24 @@ TEST (StateText, DecodesOnlyWhatTheFrameworkWritesForABlobOfABoundedSize)
     const auto largest = juce::String (StateBlob::maximumSize) + "." + juce::String::repeatedString ("A", ((int) StateBlob::maximumSize * 8 + 5) / 6);
     EXPECT_TRUE (StateText::decode (largest).has_value());
 
-    struct Row { const char* name; juce::String text; };
+    struct Row
+    {
+        const char* name;
+        juce::String text;
+    };
     const Row refused[] = {
-        { "empty",                     "" },
-        { "no dot",                    "AAAA" },
-        { "no size",                   ".AAAA" },
-        { "negative size",             "-1.AB" },
-        { "zero size",                 "0." },
-        { "size with a sign",          "+3.AAAA" },
-        { "size too large",            juce::String (StateBlob::maximumSize + 1) + ".AB" },
-        { "size far too large",        "99999999999999999999.AB" },
-        { "fewer characters",          "3.AAA" },
-        { "more characters",           "3.AAAAA" },
+        { "empty", "" },
+        { "no dot", "AAAA" },
+        { "no size", ".AAAA" },
+        { "negative size", "-1.AB" },
+        { "zero size", "0." },
+        { "size with a sign", "+3.AAAA" },
+        { "size too large", juce::String (StateBlob::maximumSize + 1) + ".AB" },
+        { "size far too large", "99999999999999999999.AB" },
+        { "fewer characters", "3.AAA" },
+        { "more characters", "3.AAAAA" },
         { "characters not in the set", "3.A/A=" },
-        { "size with spaces",          " 3.AAAA" },
+        { "size with spaces", " 3.AAAA" },
     };
 
     for (const auto& row : refused)

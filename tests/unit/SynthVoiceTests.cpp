@@ -59,8 +59,7 @@ namespace
 
     /** The voice's definition: sample n is gain * sin(phase_n - pi); the phase grows by
         2 pi f / rate per sample, f moving linearly from `from` to `to` over `rampLength` samples. */
-    std::vector<double> expectedGlide (double from, double to, int rampLength, int numSamples, double rate,
-                                       double startPhase = 0.0)
+    std::vector<double> expectedGlide (double from, double to, int rampLength, int numSamples, double rate, double startPhase = 0.0)
     {
         std::vector<double> out ((size_t) numSamples);
         double phase = startPhase;
@@ -90,7 +89,11 @@ namespace
 
 TEST (SynthVoice, NoteFrequenciesFollowEqualTemperamentFromA440)
 {
-    struct Row { int note; double hertz; };
+    struct Row
+    {
+        int note;
+        double hertz;
+    };
     const Row rows[] = { { 69, 440.0 }, { 60, 261.62558 }, { 81, 880.0 }, { 45, 110.0 } };
 
     for (const auto& row : rows)
@@ -106,7 +109,11 @@ TEST (SynthVoice, NoteFrequenciesFollowEqualTemperamentFromA440)
 
 TEST (SynthVoice, FirstNoteGlidesLinearlyFrom440OverFiftyMilliseconds)
 {
-    struct Row { double rate; int note; };
+    struct Row
+    {
+        double rate;
+        int note;
+    };
     const Row rows[] = { { 44100.0, 60 }, { 48000.0, 60 }, { 48000.0, 81 }, { 96000.0, 50 } };
 
     for (const auto& row : rows)
@@ -170,8 +177,11 @@ TEST (SynthVoice, VelocityPitchWheelAndControllersChangeNothing)
     const std::vector<std::vector<TimedMidi>> variants = {
         { noteOn (0, 64, 1.0f / 127.0f) },
         { noteOn (0, 64, 1.0f) },
-        { noteOn (0, 64), { 100, juce::MidiMessage::pitchWheel (1, 16000) }, { 200, juce::MidiMessage::controllerEvent (1, 1, 127) },
-          { 300, juce::MidiMessage::aftertouchChange (1, 64, 100) }, { 400, juce::MidiMessage::channelPressureChange (1, 90) },
+        { noteOn (0, 64),
+          { 100, juce::MidiMessage::pitchWheel (1, 16000) },
+          { 200, juce::MidiMessage::controllerEvent (1, 1, 127) },
+          { 300, juce::MidiMessage::aftertouchChange (1, 64, 100) },
+          { 400, juce::MidiMessage::channelPressureChange (1, 90) },
           { 500, juce::MidiMessage::controllerEvent (1, 7, 0) } },
     };
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-    template <typename SynthType>
+    template<typename SynthType>
     struct EightVoices
     {
         EightVoices()
@@ -57,12 +57,18 @@ TEST (VoiceStealing, ChoosesTheSameVoicesAsTheFrameworkWithoutAllocating)
             const auto note = 40 + random.nextInt (40);
             const auto roll = random.nextInt (10);
             const auto message = roll < 6 ? juce::MidiMessage::noteOn (1, note, 0.8f)
-                               : roll < 9 ? juce::MidiMessage::noteOff (1, note)
+                : roll < 9                ? juce::MidiMessage::noteOff (1, note)
                                           : juce::MidiMessage::controllerEvent (1, 64, random.nextBool() ? 127 : 0);
             midi.addEvent (message, e * 40);
         }
 
-        const auto allBusy = [] (auto& rig) { for (auto n : rig.notes()) if (n < 0) return false; return true; };
+        const auto allBusy = [] (auto& rig)
+        {
+            for (auto n : rig.notes())
+                if (n < 0)
+                    return false;
+            return true;
+        };
         steals += allBusy (ours) ? 1 : 0;
 
         framework.synth.renderNextBlock (framework.block, midi, 0, 256);

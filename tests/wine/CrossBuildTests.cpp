@@ -68,7 +68,10 @@ struct RenderCase
     juce::StringArray settings;
 };
 
-inline void PrintTo (const RenderCase& row, std::ostream* out)   { *out << row.name; }
+inline void PrintTo (const RenderCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 namespace
 {
@@ -76,14 +79,16 @@ namespace
     void writeFileWithoutNotes (const juce::File& file)
     {
         const unsigned char bytes[] {
-            'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0,                       // format 0, one track, 480 ticks a quarter
-            'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x8f, 0x00, 0xb0, 7, 100, 0x00, 0xff, 0x2f, 0  // at 1920 ticks: controller 7; end
+            'M', 'T', 'h', 'd', 0, 0, 0, 6, 0,    0,    0,    1, 0x01, 0xe0,                 // format 0, one track, 480 ticks a quarter
+            'M', 'T', 'r', 'k', 0, 0, 0, 9, 0x8f, 0x00, 0xb0, 7, 100,  0x00, 0xff, 0x2f, 0   // at 1920 ticks: controller 7; end
         };
         file.replaceWithData (bytes, sizeof (bytes));
     }
 }
 
-class CrossBuildRenderTest : public ::testing::TestWithParam<RenderCase> {};
+class CrossBuildRenderTest : public ::testing::TestWithParam<RenderCase>
+{
+};
 
 TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
 {
@@ -139,11 +144,9 @@ TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
             signalEnergy += sample * sample;
         }
 
-    const auto ratioDecibels = differing == 0 ? -std::numeric_limits<double>::infinity()
-                                              : 10.0 * std::log10 (differenceEnergy / signalEnergy);
-    std::cout << "[ samples  ] " << GetParam().name << ": " << differing << " of " << (juce::int64) length * channels
-              << " samples differ, by at most " << largestDifference << "; the difference is " << ratioDecibels
-              << " dB relative to the signal" << std::endl;
+    const auto ratioDecibels = differing == 0 ? -std::numeric_limits<double>::infinity() : 10.0 * std::log10 (differenceEnergy / signalEnergy);
+    std::cout << "[ samples  ] " << GetParam().name << ": " << differing << " of " << (juce::int64) length * channels << " samples differ, by at most "
+              << largestDifference << "; the difference is " << ratioDecibels << " dB relative to the signal" << std::endl;
     RecordProperty ("differingSamples", (int) differing);
     EXPECT_GT (signalEnergy, 0.0) << "the render is silent";
 
@@ -158,14 +161,14 @@ TEST_P (CrossBuildRenderTest, WindowsRendererWritesTheSameSamplesAsLinux)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, CrossBuildRenderTest,
-                          ::testing::Values (RenderCase { "no_notes_every_stage", false, { "--set", "age=0.5", "--set", "color=3", "--set", "space=0.4",
-                                                                                           "--set", "gain=-3" } },
-                                             RenderCase { "no_notes_mono_44k", false, { "--mono", "--rate", "44100", "--set", "age=0.37", "--set", "space=0.7" } },
-                                             RenderCase { "demo_defaults", true, {} },
-                                             RenderCase { "demo_every_stage", true, { "--set", "time=0.3", "--set", "color=4", "--set", "space=0.35",
-                                                                                      "--set", "age=0.45", "--set", "gain=-3" } }),
-                          [] (const ::testing::TestParamInfo<RenderCase>& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    Settings, CrossBuildRenderTest,
+    ::testing::Values (
+        RenderCase { "no_notes_every_stage", false, { "--set", "age=0.5", "--set", "color=3", "--set", "space=0.4", "--set", "gain=-3" } },
+        RenderCase { "no_notes_mono_44k", false, { "--mono", "--rate", "44100", "--set", "age=0.37", "--set", "space=0.7" } },
+        RenderCase { "demo_defaults", true, {} },
+        RenderCase { "demo_every_stage", true, { "--set", "time=0.3", "--set", "color=4", "--set", "space=0.35", "--set", "age=0.45", "--set", "gain=-3" } }),
+    [] (const ::testing::TestParamInfo<RenderCase>& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 TEST (CrossBuildStateTest, EachBuildsVst3RestoresTheStateTheOtherSaved)
@@ -182,28 +185,35 @@ TEST (CrossBuildStateTest, EachBuildsVst3RestoresTheStateTheOtherSaved)
     const auto windowsThroughLinux = scratch.getChildFile ("windows-through-linux.bin");
 
     // Linux saves, Windows restores and saves again: the same bytes.
-    auto run = runLinux (VELMORA_LINUX_STATE_TOOL, { linuxBundle.getFullPathName(), "--set", "gain=-7.5", "--set", "time=0.33",
-                                                    "--set", "color=3.25", "--set", "space=0.4", "--set", "age=0.62",
-                                                    "--save", fromLinux.getFullPathName() }, scratch.getFolder());
+    auto run = runLinux (VELMORA_LINUX_STATE_TOOL,
+                         { linuxBundle.getFullPathName(), "--set", "gain=-7.5", "--set", "time=0.33", "--set", "color=3.25", "--set", "space=0.4", "--set",
+                           "age=0.62", "--save", fromLinux.getFullPathName() },
+                         scratch.getFolder());
     ASSERT_TRUE (run.succeeded()) << run.output;
-    run = prefix.run (VELMORA_WINDOWS_STATE_TOOL, { WinePrefix::windowsPath (windowsBundle), "--load", WinePrefix::windowsPath (fromLinux),
-                                                   "--save", WinePrefix::windowsPath (linuxThroughWindows) }, runTimeoutMs);
+    run = prefix.run (
+        VELMORA_WINDOWS_STATE_TOOL,
+        { WinePrefix::windowsPath (windowsBundle), "--load", WinePrefix::windowsPath (fromLinux), "--save", WinePrefix::windowsPath (linuxThroughWindows) },
+        runTimeoutMs);
     ASSERT_TRUE (run.succeeded()) << run.output;
 
-    EXPECT_EQ (contentsOf (linuxThroughWindows), contentsOf (fromLinux))
-        << "Linux saved:\n" << contentsOf (fromLinux).toString() << "\nWindows saved back:\n" << contentsOf (linuxThroughWindows).toString();
+    EXPECT_EQ (contentsOf (linuxThroughWindows), contentsOf (fromLinux)) << "Linux saved:\n"
+                                                                         << contentsOf (fromLinux).toString() << "\nWindows saved back:\n"
+                                                                         << contentsOf (linuxThroughWindows).toString();
     expectValues (contentsOf (fromLinux), { { "age", 0.62 }, { "color", 3.25 }, { "gain", -7.5 }, { "space", 0.4 }, { "time", 0.33 } });
 
     // Windows saves, Linux restores and saves again.
-    run = prefix.run (VELMORA_WINDOWS_STATE_TOOL, { WinePrefix::windowsPath (windowsBundle), "--set", "gain=4", "--set", "time=0.71",
-                                                   "--set", "color=12", "--set", "space=0.05", "--set", "age=0.2",
-                                                   "--save", WinePrefix::windowsPath (fromWindows) }, runTimeoutMs);
+    run = prefix.run (VELMORA_WINDOWS_STATE_TOOL,
+                      { WinePrefix::windowsPath (windowsBundle), "--set", "gain=4", "--set", "time=0.71", "--set", "color=12", "--set", "space=0.05", "--set",
+                        "age=0.2", "--save", WinePrefix::windowsPath (fromWindows) },
+                      runTimeoutMs);
     ASSERT_TRUE (run.succeeded()) << run.output;
-    run = runLinux (VELMORA_LINUX_STATE_TOOL, { linuxBundle.getFullPathName(), "--load", fromWindows.getFullPathName(),
-                                               "--save", windowsThroughLinux.getFullPathName() }, scratch.getFolder());
+    run = runLinux (VELMORA_LINUX_STATE_TOOL,
+                    { linuxBundle.getFullPathName(), "--load", fromWindows.getFullPathName(), "--save", windowsThroughLinux.getFullPathName() },
+                    scratch.getFolder());
     ASSERT_TRUE (run.succeeded()) << run.output;
 
-    EXPECT_EQ (contentsOf (windowsThroughLinux), contentsOf (fromWindows))
-        << "Windows saved:\n" << contentsOf (fromWindows).toString() << "\nLinux saved back:\n" << contentsOf (windowsThroughLinux).toString();
+    EXPECT_EQ (contentsOf (windowsThroughLinux), contentsOf (fromWindows)) << "Windows saved:\n"
+                                                                           << contentsOf (fromWindows).toString() << "\nLinux saved back:\n"
+                                                                           << contentsOf (windowsThroughLinux).toString();
     expectValues (contentsOf (fromWindows), { { "age", 0.2 }, { "color", 12.0 }, { "gain", 4.0 }, { "space", 0.05 }, { "time", 0.71 } });
 }

@@ -15,7 +15,7 @@ namespace
     /** Deletes the prefix once every test has run. */
     struct PrefixCleanUp : public ::testing::Environment
     {
-        void TearDown() override   { instance().reset(); }
+        void TearDown() override { instance().reset(); }
     };
 
     [[maybe_unused]] auto* const cleanUp = ::testing::AddGlobalTestEnvironment (new PrefixCleanUp());
@@ -83,8 +83,7 @@ ToolResult WinePrefix::run (const juce::String& program, const juce::StringArray
     return runTool (command, environment(), workFolder.getChildFile ("tool.log"), timeoutMs);
 }
 
-std::unique_ptr<SpawnedProcess> WinePrefix::start (const juce::String& program, const juce::StringArray& arguments,
-                                                   const juce::File& outputFile)
+std::unique_ptr<SpawnedProcess> WinePrefix::start (const juce::String& program, const juce::StringArray& arguments, const juce::File& outputFile)
 {
     SpawnedProcess::Options options;
     options.arguments = { "wine", program };

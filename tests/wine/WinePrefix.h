@@ -24,10 +24,10 @@ public:
         with its Wine server stopped, when the test run ends. */
     static WinePrefix& get();
 
-    bool isReady() const noexcept             { return error.isEmpty(); }
-    const juce::String& getError() const      { return error; }
-    const juce::File& getFolder() const       { return folder; }
-    VirtualDisplay& getDisplay()              { return *display; }
+    bool isReady() const noexcept { return error.isEmpty(); }
+    const juce::String& getError() const { return error; }
+    const juce::File& getFolder() const { return folder; }
+    VirtualDisplay& getDisplay() { return *display; }
 
     /** The variables that a program run in this prefix needs. */
     juce::StringPairArray environment() const;
@@ -36,8 +36,7 @@ public:
     ToolResult run (const juce::String& program, const juce::StringArray& arguments, int timeoutMs);
 
     /** Starts a Windows program and leaves it running. */
-    std::unique_ptr<SpawnedProcess> start (const juce::String& program, const juce::StringArray& arguments,
-                                           const juce::File& outputFile);
+    std::unique_ptr<SpawnedProcess> start (const juce::String& program, const juce::StringArray& arguments, const juce::File& outputFile);
 
     /** A Linux path as the Windows programs see it (the prefix maps drive Z: to /). */
     static juce::String windowsPath (const juce::File& file);

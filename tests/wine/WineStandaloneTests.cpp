@@ -33,10 +33,8 @@ namespace
     const juce::Rectangle<int> knobAreas[] {
         { 410, 425, 50, 45 }, { 300, 425, 50, 45 }, { 60, 190, 150, 140 }, { 305, 190, 150, 140 }, { 550, 190, 150, 140 }
     };
-    const juce::Rectangle<int> textAreas[] {
-        { 415, 405, 50, 20 }, { 305, 405, 50, 20 }, { 90, 165, 100, 25 }, { 335, 165, 100, 25 }, { 600, 165, 100, 25 },
-        { 330, 50, 50, 20 }, { 380, 50, 50, 20 }
-    };
+    const juce::Rectangle<int> textAreas[] { { 415, 405, 50, 20 },  { 305, 405, 50, 20 }, { 90, 165, 100, 25 }, { 335, 165, 100, 25 },
+                                             { 600, 165, 100, 25 }, { 330, 50, 50, 20 },  { 380, 50, 50, 20 } };
     const juce::Rectangle<int> backgroundAreas[] { { 0, 80, 760, 80 }, { 0, 335, 760, 65 } };
 
     /** Polls until `condition` holds or the time is up; returns whether it held. */
@@ -71,13 +69,10 @@ protected:
         ASSERT_TRUE (display().movePointer ({ 0, 0 }));
     }
 
-    void TearDown() override
-    {
-        application.reset();
-    }
+    void TearDown() override { application.reset(); }
 
-    juce::File settingsFolder() const   { return prefix.userApplicationData().getChildFile ("Velmora"); }
-    juce::File settingsFile() const     { return settingsFolder().getChildFile ("Velmora.settings"); }
+    juce::File settingsFolder() const { return prefix.userApplicationData().getChildFile ("Velmora"); }
+    juce::File settingsFile() const { return settingsFolder().getChildFile ("Velmora.settings"); }
 
     void startApplication()
     {
@@ -91,8 +86,8 @@ protected:
         const auto geometry = display().getGeometry (windowId);
         ASSERT_TRUE (geometry.has_value());
         layout = Layout::from (*geometry);
-        ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight()
-                                           << " window cannot hold the " << editorWidth << "x" << editorHeight << " editor";
+        ASSERT_TRUE (layout.isPlausible()) << "a " << geometry->getWidth() << "x" << geometry->getHeight() << " window cannot hold the " << editorWidth << "x"
+                                           << editorHeight << " editor";
 
         // Without a window manager nothing gives the window the input focus, and Wine passes the
         // pointer's clicks only to a window that has it.
@@ -108,8 +103,7 @@ protected:
         ASSERT_TRUE (request.succeeded()) << "taskkill: " << request.output;
 
         const auto status = application->waitForExit (quitTimeoutMs);
-        ASSERT_TRUE (status.has_value()) << "still running " << quitTimeoutMs << " ms after the close request. Output:\n"
-                                         << application->readOutput();
+        ASSERT_TRUE (status.has_value()) << "still running " << quitTimeoutMs << " ms after the close request. Output:\n" << application->readOutput();
         EXPECT_TRUE (status->isCleanExit()) << status->describe() << ". Output:\n" << application->readOutput();
         application.reset();
     }
@@ -130,35 +124,37 @@ protected:
         juce::Image shot;
         juce::StringArray problems;
 
-        waitFor (pictureTimeoutMs, [&]
-        {
-            problems.clear();
-            shot = display().screenshot (windowId);
+        waitFor (pictureTimeoutMs,
+                 [&]
+                 {
+                     problems.clear();
+                     shot = display().screenshot (windowId);
 
-            if (! shot.isValid())
-            {
-                problems.add ("no screenshot");
-                return false;
-            }
+                     if (! shot.isValid())
+                     {
+                         problems.add ("no screenshot");
+                         return false;
+                     }
 
-            for (const auto& area : knobAreas)
-                compareArea (shot, expected, area, "knob", problems);
+                     for (const auto& area : knobAreas)
+                         compareArea (shot, expected, area, "knob", problems);
 
-            for (const auto& area : backgroundAreas)
-                compareArea (shot, expected, area, "background", problems);
+                     for (const auto& area : backgroundAreas)
+                         compareArea (shot, expected, area, "background", problems);
 
-            for (const auto& area : textAreas)
-                if (darkPixels (shot, area + layout.editorArea().getPosition()) < 10)
-                    problems.add ("no text at " + area.toString());
+                     for (const auto& area : textAreas)
+                         if (darkPixels (shot, area + layout.editorArea().getPosition()) < 10)
+                             problems.add ("no text at " + area.toString());
 
-            return problems.isEmpty();
-        });
+                     return problems.isEmpty();
+                 });
 
         std::cout << "[ picture  ] " << what << ": " << (problems.isEmpty() ? juce::String ("as drawn on Linux") : problems.joinIntoString ("; ")) << std::endl;
 
         if (! problems.isEmpty() && shot.isValid())
         {
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("wine_" + what.retainCharacters ("abcdefghijklmnopqrstuvwxyz") + "_window.png");
+            const auto file =
+                juce::File::getCurrentWorkingDirectory().getChildFile ("wine_" + what.retainCharacters ("abcdefghijklmnopqrstuvwxyz") + "_window.png");
             juce::PNGImageFormat png;
             file.deleteFile();
 
@@ -169,8 +165,8 @@ protected:
         EXPECT_TRUE (problems.isEmpty()) << what << ": " << problems.joinIntoString ("; ");
     }
 
-    void compareArea (const juce::Image& shot, const juce::Image& expected, juce::Rectangle<int> area,
-                      const juce::String& kind, juce::StringArray& problems) const
+    void compareArea (const juce::Image& shot, const juce::Image& expected, juce::Rectangle<int> area, const juce::String& kind,
+                      juce::StringArray& problems) const
     {
         const auto difference = EditorPictures::compare (shot, area + layout.editorArea().getPosition(), expected.getClippedImage (area).createCopy());
 
@@ -190,7 +186,7 @@ protected:
     }
 
     /** The prefix's display; only once SetUp has found the prefix ready. */
-    VirtualDisplay& display()   { return prefix.getDisplay(); }
+    VirtualDisplay& display() { return prefix.getDisplay(); }
 
     WinePrefix& prefix = WinePrefix::get();
     const ScratchFolder scratch { "velmora-wine-e2e-" };
@@ -235,8 +231,7 @@ TEST_F (WineStandaloneTest, ADraggedKnobIsStoredAndComesBackAtTheNextStart)
         if (parameter.id == "color")
             EXPECT_GT (parameter.value, 1.0 + valueTolerance) << "dragging the COLOR knob up did not raise color";
         else
-            EXPECT_NEAR (parameter.value, StateBlobs::find (defaultParameters, parameter.id)->value, valueTolerance)
-                << parameter.id << " moved";
+            EXPECT_NEAR (parameter.value, StateBlobs::find (defaultParameters, parameter.id)->value, valueTolerance) << parameter.id << " moved";
     }
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
@@ -269,8 +264,7 @@ TEST_F (WineStandaloneTest, ThePresetDialogStartsInThePublicDocumentsFolder)
     ASSERT_TRUE (display().run ({ "xdotool", "key", "Return" }).succeeded());
 
     EXPECT_TRUE (waitFor (fileTimeoutMs, [&] { return preset.existsAsFile(); }))
-        << "no preset in " << documents.getFullPathName() << "; it holds: "
-        << documents.findChildFiles (juce::File::findFiles, false).size() << " files";
+        << "no preset in " << documents.getFullPathName() << "; it holds: " << documents.findChildFiles (juce::File::findFiles, false).size() << " files";
     ASSERT_NO_FATAL_FAILURE (quitApplication());
 
     juce::MemoryBlock saved;

@@ -36,7 +36,7 @@ namespace filmstrips
             {
                 const auto dx = (float) x + 0.5f - centre;
                 const auto dy = (float) y + 0.5f - centre;
-                const auto angle = std::atan2 (dx, -dy); // clockwise from 12 o'clock, like the arcs
+                const auto angle = std::atan2 (dx, -dy);   // clockwise from 12 o'clock, like the arcs
                 const auto position = juce::jlimit (0.0f, 1.0f, (angle - minAngle) / (maxAngle - minAngle));
                 image.setPixelAt (x, y, colourAt (position));
             }
@@ -57,8 +57,8 @@ namespace filmstrips
         // Soft shadow below the knob, so that it stands off the white window.
         {
             const auto shadowCentre = c.translated (0.0f, 1.5f);
-            juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.4f), shadowCentre,
-                                         juce::Colours::black.withAlpha (0.0f), shadowCentre.translated (62.5f, 0.0f), true);
+            juce::ColourGradient shadow (juce::Colours::black.withAlpha (0.4f), shadowCentre, juce::Colours::black.withAlpha (0.0f),
+                                         shadowCentre.translated (62.5f, 0.0f), true);
             shadow.addColour (0.9, juce::Colours::black.withAlpha (0.3f));
             g.setGradientFill (shadow);
             g.fillEllipse (juce::Rectangle<float> (125.0f, 125.0f).withCentre (shadowCentre));

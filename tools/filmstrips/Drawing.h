@@ -46,7 +46,7 @@ namespace filmstrips
     constexpr float ringRadius = 58.0f;
     constexpr float ringWidth = 7.0f;
     constexpr float faceRadius = ringRadius - ringWidth * 0.5f;
-    constexpr float innerRadius = faceRadius - 1.5f; // room left for the skin's picture
+    constexpr float innerRadius = faceRadius - 1.5f;   // room left for the skin's picture
 
     void drawBigKnobBase (juce::Graphics& g, const BigKnobLook& look);
 

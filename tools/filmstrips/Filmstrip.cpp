@@ -42,8 +42,7 @@ namespace filmstrips
 
     static juce::uint32 readBigEndian32 (const juce::uint8* bytes)
     {
-        return ((juce::uint32) bytes[0] << 24) | ((juce::uint32) bytes[1] << 16)
-             | ((juce::uint32) bytes[2] << 8) | (juce::uint32) bytes[3];
+        return ((juce::uint32) bytes[0] << 24) | ((juce::uint32) bytes[1] << 16) | ((juce::uint32) bytes[2] << 8) | (juce::uint32) bytes[3];
     }
 
     juce::String checkPngHeader (const juce::MemoryBlock& data, int expectedWidth, int expectedHeight)
@@ -63,8 +62,8 @@ namespace filmstrips
         const auto height = (int) readBigEndian32 (bytes + 20);
 
         if (width != expectedWidth || height != expectedHeight)
-            return "PNG is " + juce::String (width) + "x" + juce::String (height) + ", expected "
-                 + juce::String (expectedWidth) + "x" + juce::String (expectedHeight);
+            return "PNG is " + juce::String (width) + "x" + juce::String (height) + ", expected " + juce::String (expectedWidth) + "x"
+                + juce::String (expectedHeight);
 
         if (bytes[24] != 8)
             return "PNG has " + juce::String ((int) bytes[24]) + " bits per channel, expected 8";
@@ -119,8 +118,7 @@ namespace filmstrips
         return {};
     }
 
-    juce::Image makeContactSheet (const std::vector<std::unique_ptr<Skin>>& skins,
-                                  const std::vector<juce::Image>& strips)
+    juce::Image makeContactSheet (const std::vector<std::unique_ptr<Skin>>& skins, const std::vector<juce::Image>& strips)
     {
         const int shownFrames[] = { 0, 64, 128, 192, 255 };
         constexpr int cell = 160;

@@ -44,6 +44,5 @@ namespace filmstrips
     juce::String checkPngHeader (const juce::MemoryBlock& data, int expectedWidth, int expectedHeight);
 
     // A sheet of a few frames of each strip on white, scaled as the editor shows them, for a quick look.
-    juce::Image makeContactSheet (const std::vector<std::unique_ptr<Skin>>& skins,
-                                  const std::vector<juce::Image>& strips);
+    juce::Image makeContactSheet (const std::vector<std::unique_ptr<Skin>>& skins, const std::vector<juce::Image>& strips);
 }

@@ -19,8 +19,7 @@ namespace filmstrips
         juce::Colour nebula (float position)
         {
             const juce::Colour cyan (0xff34e4ff), violet (0xffb05bff), magenta (0xffff4fc8);
-            return position < 0.6f ? cyan.interpolatedWith (violet, position / 0.6f)
-                                   : violet.interpolatedWith (magenta, (position - 0.6f) / 0.4f);
+            return position < 0.6f ? cyan.interpolatedWith (violet, position / 0.6f) : violet.interpolatedWith (magenta, (position - 0.6f) / 0.4f);
         }
 
         juce::Point<float> onArm (float t, float phase)
@@ -146,10 +145,7 @@ namespace filmstrips
             void drawGalaxy (juce::Graphics& g, juce::Point<float> c, float rotation) const
             {
                 // Flattened a little, as seen slightly from the side, and turned with the knob.
-                const auto place = juce::AffineTransform::rotation (rotation)
-                                       .scaled (1.2f, 1.2f * 0.82f)
-                                       .rotated (-0.35f)
-                                       .translated (c);
+                const auto place = juce::AffineTransform::rotation (rotation).scaled (1.2f, 1.2f * 0.82f).rotated (-0.35f).translated (c);
 
                 fillGlow (g, c, 30.0f, juce::Colour (0xff6a4ce0).withAlpha (0.5f));
 

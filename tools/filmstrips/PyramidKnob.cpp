@@ -9,7 +9,7 @@ namespace filmstrips
     namespace
     {
         constexpr float apexY = 27.0f;
-        constexpr float slope = 0.56f;      // half-width gained per unit of height
+        constexpr float slope = 0.56f;   // half-width gained per unit of height
         constexpr float capBaseY = 54.0f;
         constexpr float bodyTopY = 58.5f;
         constexpr float baseY = 95.0f;

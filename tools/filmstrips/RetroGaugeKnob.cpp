@@ -14,8 +14,7 @@ namespace filmstrips
         juce::Colour ledColour (float position)
         {
             const juce::Colour teal (0xff19e3d8), pink (0xffff3ca0), orange (0xffffa030);
-            return position < 0.55f ? teal.interpolatedWith (pink, position / 0.55f)
-                                    : pink.interpolatedWith (orange, (position - 0.55f) / 0.45f);
+            return position < 0.55f ? teal.interpolatedWith (pink, position / 0.55f) : pink.interpolatedWith (orange, (position - 0.55f) / 0.45f);
         }
 
         // Seven-segment digit: bit 0 is the top segment, then clockwise, bit 6 the middle.
@@ -48,12 +47,12 @@ namespace filmstrips
 
             switch (index)
             {
-                case 0:  return horizontal (left, right, top);
-                case 1:  return vertical (right, top, middle);
-                case 2:  return vertical (right, middle, bottom);
-                case 3:  return horizontal (left, right, bottom);
-                case 4:  return vertical (left, middle, bottom);
-                case 5:  return vertical (left, top, middle);
+                case 0: return horizontal (left, right, top);
+                case 1: return vertical (right, top, middle);
+                case 2: return vertical (right, middle, bottom);
+                case 3: return horizontal (left, right, bottom);
+                case 4: return vertical (left, middle, bottom);
+                case 5: return vertical (left, top, middle);
                 default: return horizontal (left, right, middle);
             }
         }

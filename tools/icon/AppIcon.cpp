@@ -20,8 +20,7 @@ namespace appicon
         juce::Path stroked (const juce::Path& centreLine, float width)
         {
             juce::Path outline;
-            juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-                .createStrokedPath (outline, centreLine);
+            juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, centreLine);
             return outline;
         }
 
@@ -42,8 +41,7 @@ namespace appicon
             for (int i = 0; i <= segments; ++i)
             {
                 const auto t = (float) i / (float) segments;
-                const juce::Point<float> p { left + t * (right - left),
-                                             knobCentre.y - amplitude * std::sin (juce::MathConstants<float>::twoPi * t) };
+                const juce::Point<float> p { left + t * (right - left), knobCentre.y - amplitude * std::sin (juce::MathConstants<float>::twoPi * t) };
 
                 if (i == 0)
                     line.startNewSubPath (p);
@@ -79,10 +77,12 @@ namespace appicon
                 switch (i.elementType)
                 {
                     case juce::Path::Iterator::startNewSubPath: commands.add ("M" + point ({ i.x1, i.y1 })); break;
-                    case juce::Path::Iterator::lineTo:          commands.add ("L" + point ({ i.x1, i.y1 })); break;
-                    case juce::Path::Iterator::quadraticTo:     commands.add ("Q" + point ({ i.x1, i.y1 }) + " " + point ({ i.x2, i.y2 })); break;
-                    case juce::Path::Iterator::cubicTo:         commands.add ("C" + point ({ i.x1, i.y1 }) + " " + point ({ i.x2, i.y2 }) + " " + point ({ i.x3, i.y3 })); break;
-                    case juce::Path::Iterator::closePath:       commands.add ("Z"); break;
+                    case juce::Path::Iterator::lineTo: commands.add ("L" + point ({ i.x1, i.y1 })); break;
+                    case juce::Path::Iterator::quadraticTo: commands.add ("Q" + point ({ i.x1, i.y1 }) + " " + point ({ i.x2, i.y2 })); break;
+                    case juce::Path::Iterator::cubicTo:
+                        commands.add ("C" + point ({ i.x1, i.y1 }) + " " + point ({ i.x2, i.y2 }) + " " + point ({ i.x3, i.y3 }));
+                        break;
+                    case juce::Path::Iterator::closePath: commands.add ("Z"); break;
                     default: break;
                 }
             }
@@ -142,8 +142,7 @@ namespace appicon
         const juce::Rectangle<float> tileArea { 16.0f, 16.0f, 224.0f, 224.0f };
         juce::Path tile;
         tile.addRoundedRectangle (tileArea, 50.0f);
-        juce::ColourGradient tileFill (juce::Colour (0xff41337a), 0.0f, tileArea.getY(),
-                                       juce::Colour (0xff10142a), 0.0f, tileArea.getBottom(), false);
+        juce::ColourGradient tileFill (juce::Colour (0xff41337a), 0.0f, tileArea.getY(), juce::Colour (0xff10142a), 0.0f, tileArea.getBottom(), false);
         tileFill.addColour (0.55, juce::Colour (0xff241f4a));
         result.push_back ({ tile, {}, tileFill });
 
@@ -154,8 +153,8 @@ namespace appicon
         // The knob's arc: the dim track over the whole sweep and the lit part up to the value.
         const auto arc = strokeWidth (arcWidth, 1.5f, pixelSize);
         const auto valueAngle = filmstrips::angleFor (litValue);
-        result.push_back ({ filmstrips::strokedArc (knobCentre, arcRadius, filmstrips::minAngle, filmstrips::maxAngle, arc),
-                            juce::Colours::white.withAlpha (0.16f), {} });
+        result.push_back (
+            { filmstrips::strokedArc (knobCentre, arcRadius, filmstrips::minAngle, filmstrips::maxAngle, arc), juce::Colours::white.withAlpha (0.16f), {} });
 
         juce::ColourGradient litFill (juce::Colour (0xffff8a2a), 48.0f, 200.0f, juce::Colour (0xffff3d8b), 208.0f, 72.0f, false);
         litFill.addColour (0.5, juce::Colour (0xffff5a4e));

@@ -63,9 +63,7 @@ namespace
                              : juce::MidiMessage::VariableLengthValue();
         };
         const auto warn = [&] (size_t at, const juce::String& what)
-        {
-            content.warn ("track " + juce::String (track) + ", byte " + juce::String ((juce::int64) (chunk.offset + at)) + ": " + what);
-        };
+        { content.warn ("track " + juce::String (track) + ", byte " + juce::String ((juce::int64) (chunk.offset + at)) + ": " + what); };
         const auto carried = std::exchange (status, juce::uint8());
         std::vector<juce::MidiMessage> events;
         juce::int64 tick = 0;
@@ -111,8 +109,9 @@ namespace
 
             if (data[at] < 0x80 && status == 0 && carried != 0)
             {
-                warn (at, "the track starts in running status, which does not carry over between tracks; the status "
-                          + juce::String::toHexString (carried) + " of the track before is used");
+                warn (at,
+                      "the track starts in running status, which does not carry over between tracks; the status " + juce::String::toHexString (carried)
+                          + " of the track before is used");
                 status = carried;
             }
 
@@ -218,8 +217,8 @@ Expected<MidiFileContent> MidiFileContent::read (const juce::MemoryBlock& bytes,
 
     if (content.format > 1 || (content.format == 0 && numTracks != 1))
         return corrupt (content.format == 2 ? "is format 2 (independent patterns), which cannot be rendered as one piece"
-                                            : "is not a format 0 or 1 standard MIDI file (format " + juce::String (content.format)
-                                                  + " with " + juce::String (numTracks) + " tracks)");
+                                            : "is not a format 0 or 1 standard MIDI file (format " + juce::String (content.format) + " with "
+                                + juce::String (numTracks) + " tracks)");
 
     // SMPTE timing: frames per second in the high byte (negated), ticks per frame in the low.
     if (content.timeDivision == 0 || (content.timeDivision < 0 && (content.timeDivision & 0xff) == 0))
@@ -240,8 +239,7 @@ Expected<MidiFileContent> MidiFileContent::read (const juce::MemoryBlock& bytes,
         return RenderError { ExitCode::interrupted, "was not read to its end: interrupted" };
 
     if ((int) content.tracks.size() < numTracks)
-        content.warn ("the header announces " + juce::String (numTracks) + " tracks, but the file holds "
-                      + juce::String ((int) content.tracks.size()));
+        content.warn ("the header announces " + juce::String (numTracks) + " tracks, but the file holds " + juce::String ((int) content.tracks.size()));
 
     return content;
 }

@@ -35,11 +35,11 @@ struct TempoChange
 struct MidiFileContent
 {
     int format = 0;
-    short timeDivision = 0;                             // the header's word: ticks per quarter, or an SMPTE pair
+    short timeDivision = 0;                               // the header's word: ticks per quarter, or an SMPTE pair
     std::vector<std::vector<juce::MidiMessage>> tracks;   // channel events only
-    std::vector<TempoChange> tempoChanges;               // and time signatures, in track order, each track's in time order
-    juce::StringArray warnings;                          // the first maximumWarnings
-    int unlistedWarnings = 0;                            // and how many more there were
+    std::vector<TempoChange> tempoChanges;                // and time signatures, in track order, each track's in time order
+    juce::StringArray warnings;                           // the first maximumWarnings
+    int unlistedWarnings = 0;                             // and how many more there were
 
     static constexpr int maximumWarnings = 20;
 

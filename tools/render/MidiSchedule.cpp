@@ -11,8 +11,8 @@ namespace
 {
     RenderError tooLarge()
     {
-        return { ExitCode::midiCorrupt, "is larger than " + juce::String (MidiSchedule::maximumFileSize / (1024 * 1024))
-                                        + " MB, the most that is read of a MIDI file" };
+        return { ExitCode::midiCorrupt,
+                 "is larger than " + juce::String (MidiSchedule::maximumFileSize / (1024 * 1024)) + " MB, the most that is read of a MIDI file" };
     }
 
     /** A sample position, held at the largest one for times too far out to count. */
@@ -29,7 +29,7 @@ namespace
         size_t track, index;
 
         // For a heap that gives the earliest tick first, and on one tick the earliest track.
-        bool operator< (const Cursor& other) const noexcept   { return tick != other.tick ? tick > other.tick : track > other.track; }
+        bool operator<(const Cursor& other) const noexcept { return tick != other.tick ? tick > other.tick : track > other.track; }
     };
 }
 

@@ -38,17 +38,17 @@ public:
     static Expected<MidiSchedule> read (juce::InputStream& stream, double sampleRate, const StopCheck::Request& stopRequested = {});
 
     /** All events, in the order in which they are delivered. */
-    const std::vector<ScheduledEvent>& getEvents() const noexcept   { return events; }
+    const std::vector<ScheduledEvent>& getEvents() const noexcept { return events; }
 
     /** What was wrong with the file and skipped ("track 2, byte 345: ..."), at most a few lines. */
-    const juce::StringArray& getWarnings() const noexcept   { return warnings; }
+    const juce::StringArray& getWarnings() const noexcept { return warnings; }
 
     /** The position of the last event, or 0 when there is none. Positions too far out to count
         in samples are held at the largest position there is. */
     juce::int64 getLastEventSample() const noexcept;
 
     /** The time of the last event, or 0 when there is none. */
-    double getLastEventSeconds() const noexcept   { return lastEventSeconds; }
+    double getLastEventSeconds() const noexcept { return lastEventSeconds; }
 
     /** Appends the events [first, last) to `midi`, each at its offset from blockStart, in time
         proportional to their number. They must lie at or after blockStart and the buffer must

@@ -24,13 +24,17 @@ namespace
 
     void handle (int signalNumber)
     {
-        struct sigaction current {};
+        struct sigaction current
+        {
+        };
 
         if (sigaction (signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
             return;
 
         // SA_RESTART: file operations go on after the handler instead of failing half-way.
-        struct sigaction action {};
+        struct sigaction action
+        {
+        };
         action.sa_handler = requestStop;
         action.sa_flags = SA_RESTART;
         sigemptyset (&action.sa_mask);
@@ -44,23 +48,22 @@ namespace Platform
     {
         // The signals whose default action ends the process, apart from those that report a
         // fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP).
-        for (const auto signalNumber : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-                                         SIGVTALRM, SIGPROF, SIGXCPU })
+        for (const auto signalNumber : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU })
             handle (signalNumber);
 
-       #ifdef SIGPOLL
+#ifdef SIGPOLL
         handle (SIGPOLL);
-       #endif
-       #ifdef SIGPWR
+#endif
+#ifdef SIGPWR
         handle (SIGPWR);
-       #endif
-       #ifdef SIGSTKFLT
+#endif
+#ifdef SIGSTKFLT
         handle (SIGSTKFLT);
-       #endif
-       #ifdef SIGRTMIN
+#endif
+#ifdef SIGRTMIN
         for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
             handle (signalNumber);
-       #endif
+#endif
 
         // A write to a closed pipe, or past the file size limit, then fails and is reported.
         signal (SIGPIPE, SIG_IGN);

@@ -4,9 +4,7 @@
 
 namespace ProcessorSetup
 {
-    std::optional<RenderError> apply (VelmoraAudioProcessor& processor,
-                                      const juce::MemoryBlock& state,
-                                      const std::vector<ParameterOverride>& overrides,
+    std::optional<RenderError> apply (VelmoraAudioProcessor& processor, const juce::MemoryBlock& state, const std::vector<ParameterOverride>& overrides,
                                       std::optional<juce::int64> noiseSeed)
     {
         if (! state.isEmpty())
@@ -42,7 +40,8 @@ namespace ProcessorSetup
             return std::move (*blob);
 
         const auto name = "'" + file.getFullPathName() + "'";
-        return RenderError { ExitCode::badState, refusal.unreadable ? "cannot read state file " + name + ": " + refusal.reason
-                                                                    : "state file " + name + " is not a state: " + refusal.reason };
+        return RenderError { ExitCode::badState,
+                             refusal.unreadable ? "cannot read state file " + name + ": " + refusal.reason
+                                                : "state file " + name + " is not a state: " + refusal.reason };
     }
 }

@@ -17,9 +17,7 @@ namespace ProcessorSetup
 {
     /** An empty `state` keeps the defaults. Exit code 5 for a state the processor refuses,
         6 for an override of an unknown parameter. */
-    std::optional<RenderError> apply (VelmoraAudioProcessor& processor,
-                                      const juce::MemoryBlock& state,
-                                      const std::vector<ParameterOverride>& overrides,
+    std::optional<RenderError> apply (VelmoraAudioProcessor& processor, const juce::MemoryBlock& state, const std::vector<ParameterOverride>& overrides,
                                       std::optional<juce::int64> noiseSeed);
 
     /** The bytes of a state or preset file given with --state: exit code 5, naming the file and

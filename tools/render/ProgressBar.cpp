@@ -1,7 +1,10 @@
 #include "ProgressBar.h"
 
 ProgressBar::ProgressBar (std::ostream& output, bool isEnabled, Clock clockToUse)
-    : stream (output), enabled (isEnabled), clock (std::move (clockToUse)), startTime (clock())
+    : stream (output),
+      enabled (isEnabled),
+      clock (std::move (clockToUse)),
+      startTime (clock())
 {
 }
 

@@ -30,7 +30,7 @@ public:
     static Clock systemClock();
 
 private:
-    bool hasDrawn() const noexcept   { return lastPercent >= 0; }
+    bool hasDrawn() const noexcept { return lastPercent >= 0; }
     void draw (int percent);
 
     std::ostream& stream;

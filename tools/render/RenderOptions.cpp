@@ -21,7 +21,7 @@ namespace
 
     /** A number read strictly: the whole text (an optional sign, no blanks, no unit), that fits,
         and is finite. */
-    template <typename Number>
+    template<typename Number>
     std::optional<Number> strictNumber (std::string text)
     {
         if (text.size() > 1 && text[0] == '+' && text[1] != '-')
@@ -37,7 +37,7 @@ namespace
     }
 
     /** A number option's value, refused unless `fits`; `needs` says what it takes. */
-    template <typename Number>
+    template<typename Number>
     Number numberFor (const char* option, const std::string& text, const juce::String& needs, std::function<bool (Number)> fits)
     {
         const auto value = strictNumber<Number> (text);
@@ -72,12 +72,11 @@ namespace
         const auto option = [&app] (const char* names, const char* valueName, const juce::String& help, std::function<void (const std::string&)> apply)
         {
             app->add_option_function<std::string> (names, std::move (apply), help.toStdString())
-               ->type_name (valueName)->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
+                ->type_name (valueName)
+                ->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
         };
         const auto flag = [&app] (const char* names, const char* help, std::function<void()> apply)
-        {
-            app->add_flag_callback (names, std::move (apply), help)->disable_flag_override()->trigger_on_parse();
-        };
+        { app->add_flag_callback (names, std::move (apply), help)->disable_flag_override()->trigger_on_parse(); };
         const auto file = [directory] (const char* what, const std::string& text)
         {
             if (text.empty())
@@ -104,42 +103,55 @@ namespace
         flag ("-f,--force", "write over a write-protected --out file too (it stays write-protected)", [&o] { o.replaceWriteProtected = true; });
         option ("--state", "FILE", "start from a saved state or preset file", [&o, file] (const std::string& text) { o.stateFile = file ("--state", text); });
 
-        app->add_option_function<std::vector<std::string>> ("--set", [&o, ids] (const std::vector<std::string>& assignments)
-        {
-            for (const auto& assignment : assignments)
-            {
-                const auto equals = assignment.find ('=');
-                const juce::String id (assignment.substr (0, equals));
+        app->add_option_function<std::vector<std::string>> (
+               "--set",
+               [&o, ids] (const std::vector<std::string>& assignments)
+               {
+                   for (const auto& assignment : assignments)
+                   {
+                       const auto equals = assignment.find ('=');
+                       const juce::String id (assignment.substr (0, equals));
 
-                if (equals == std::string::npos || id.isEmpty())
-                    refuse (ExitCode::usage, "--set needs ID=VALUE, not '" + juce::String (assignment) + "'");
+                       if (equals == std::string::npos || id.isEmpty())
+                           refuse (ExitCode::usage, "--set needs ID=VALUE, not '" + juce::String (assignment) + "'");
 
-                if (findParameter (id.toStdString()) == nullptr)
-                    refuse (ExitCode::unknownParameter, "unknown parameter '" + id + "' (known: " + ids + ")");
+                       if (findParameter (id.toStdString()) == nullptr)
+                           refuse (ExitCode::unknownParameter, "unknown parameter '" + id + "' (known: " + ids + ")");
 
-                const auto value = strictNumber<double> (assignment.substr (equals + 1));
+                       const auto value = strictNumber<double> (assignment.substr (equals + 1));
 
-                if (! value.has_value())
-                    refuse (ExitCode::badNumber, "the value for parameter '" + id + "' is not a number: '" + juce::String (assignment.substr (equals + 1)) + "'");
+                       if (! value.has_value())
+                           refuse (ExitCode::badNumber,
+                                   "the value for parameter '" + id + "' is not a number: '" + juce::String (assignment.substr (equals + 1)) + "'");
 
-                o.overrides.push_back ({ id, *value });
-            }
-        }, ("set a parameter, after --state (repeatable; the last one for an ID wins).\n"
-            "The value is clamped to the parameter's range and snapped to its grid.\n"
-            "IDs: " + ids + "\n"
-            "ranges: " + describeParameters (", ", [&range] (const ParameterInfo& p) { return juce::String (p.id) + " " + range (p.minimum, p.maximum); }))
-            .toStdString())
-            ->type_name ("ID=VALUE")->expected (1)->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
+                       o.overrides.push_back ({ id, *value });
+                   }
+               },
+               ("set a parameter, after --state (repeatable; the last one for an ID wins).\n"
+                "The value is clamped to the parameter's range and snapped to its grid.\n"
+                "IDs: "
+                + ids
+                + "\n"
+                  "ranges: "
+                + describeParameters (", ", [&range] (const ParameterInfo& p) { return juce::String (p.id) + " " + range (p.minimum, p.maximum); }))
+                   .toStdString())
+            ->type_name ("ID=VALUE")
+            ->expected (1)
+            ->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
 
         const auto rates = range (O::minimumRate, O::maximumRate), blocks = range (O::minimumBlock, O::maximumBlock);
-        option ("--rate", "HZ", "sample rate, " + rates + " (default 48000)", [&o, rates] (const std::string& text)
-        {
-            o.sampleRate = (int) numberFor<juce::int64> ("--rate", text, "a whole number from " + rates, [] (auto v) { return v >= O::minimumRate && v <= O::maximumRate; });
-        });
-        option ("--block", "N", "processing block size, " + blocks + " (default 512)", [&o, blocks] (const std::string& text)
-        {
-            o.blockSize = (int) numberFor<juce::int64> ("--block", text, "a whole number from " + blocks, [] (auto v) { return v >= O::minimumBlock && v <= O::maximumBlock; });
-        });
+        option ("--rate", "HZ", "sample rate, " + rates + " (default 48000)",
+                [&o, rates] (const std::string& text)
+                {
+                    o.sampleRate = (int) numberFor<juce::int64> ("--rate", text, "a whole number from " + rates,
+                                                                 [] (auto v) { return v >= O::minimumRate && v <= O::maximumRate; });
+                });
+        option ("--block", "N", "processing block size, " + blocks + " (default 512)",
+                [&o, blocks] (const std::string& text)
+                {
+                    o.blockSize = (int) numberFor<juce::int64> ("--block", text, "a whole number from " + blocks,
+                                                                [] (auto v) { return v >= O::minimumBlock && v <= O::maximumBlock; });
+                });
         flag ("--mono", "one output channel", [&o] { o.numChannels = 1; });
         flag ("--stereo", "two output channels (the default)", [&o] { o.numChannels = 2; });
         option ("--tail", "SECONDS", "time rendered after the last MIDI event, " + range (0, O::maximumTailSeconds) + " (default 2)",
@@ -150,11 +162,10 @@ namespace
                 });
         option ("--max-length", "SECONDS",
                 "refuse, before writing anything, a render longer than this, tail included\n"
-                "(default " + juce::String (O::defaultMaximumLengthSeconds) + ", that is 24 hours)",
+                "(default "
+                    + juce::String (O::defaultMaximumLengthSeconds) + ", that is 24 hours)",
                 [&o] (const std::string& text)
-                {
-                    o.maximumLengthSeconds = numberFor<double> ("--max-length", text, "a number of seconds above 0", [] (double s) { return s > 0.0; });
-                });
+                { o.maximumLengthSeconds = numberFor<double> ("--max-length", text, "a number of seconds above 0", [] (double s) { return s > 0.0; }); });
         option ("--seed", "N", "make the Age noise repeatable; without it the noise differs from run to run",
                 [&o] (const std::string& text) { o.seed = numberFor<juce::int64> ("--seed", text, "a whole number", [] (auto) { return true; }); });
         flag ("-q,--quiet", "no progress bar and no summary line", [&o] { o.quiet = true; });

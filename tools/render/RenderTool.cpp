@@ -24,11 +24,9 @@ namespace
 
     juce::String describe (const RenderOptions& options, juce::int64 totalSamples)
     {
-        return "wrote " + options.output.getFullPathName() + ": "
-             + juce::String (static_cast<double> (totalSamples) / options.sampleRate, 2) + " s, "
-             + juce::String (options.sampleRate) + " Hz, "
-             + (options.numChannels == 1 ? "mono" : "stereo") + ", "
-             + juce::String (WavFileOutput::bitsPerSample) + "-bit float";
+        return "wrote " + options.output.getFullPathName() + ": " + juce::String (static_cast<double> (totalSamples) / options.sampleRate, 2) + " s, "
+            + juce::String (options.sampleRate) + " Hz, " + (options.numChannels == 1 ? "mono" : "stereo") + ", " + juce::String (WavFileOutput::bitsPerSample)
+            + "-bit float";
     }
 }
 
@@ -61,8 +59,10 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
     const auto seconds = schedule.value().getLastEventSeconds() + options.tailSeconds;
 
     if (! (seconds <= options.maximumLengthSeconds))
-        return report (err, { ExitCode::tooLong, "the render would last " + juce::String (seconds, 1) + " s, longer than the limit of "
-                                                 + juce::String (options.maximumLengthSeconds) + " s (see --max-length)" });
+        return report (err,
+                       { ExitCode::tooLong,
+                         "the render would last " + juce::String (seconds, 1) + " s, longer than the limit of " + juce::String (options.maximumLengthSeconds)
+                             + " s (see --max-length)" });
 
     VelmoraAudioProcessor processor;
     juce::MemoryBlock state;

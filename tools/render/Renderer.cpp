@@ -5,8 +5,7 @@
 bool Renderer::prepare (juce::AudioProcessor& processor, const Settings& settings)
 {
     juce::AudioProcessor::BusesLayout layout;
-    layout.outputBuses.add (settings.numChannels == 1 ? juce::AudioChannelSet::mono()
-                                                      : juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (settings.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
 
     if (! processor.setBusesLayout (layout))
         return false;
@@ -17,8 +16,7 @@ bool Renderer::prepare (juce::AudioProcessor& processor, const Settings& setting
     return true;
 }
 
-bool Renderer::run (juce::AudioProcessor& processor, const Settings& settings, const MidiSchedule& schedule,
-                    juce::int64 totalSamples, const BlockSink& sink)
+bool Renderer::run (juce::AudioProcessor& processor, const Settings& settings, const MidiSchedule& schedule, juce::int64 totalSamples, const BlockSink& sink)
 {
     juce::AudioBuffer<float> buffer (settings.numChannels, settings.blockSize);
     juce::MidiBuffer midi;

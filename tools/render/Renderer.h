@@ -36,6 +36,5 @@ public:
     static bool prepare (juce::AudioProcessor& processor, const Settings& settings);
 
     /** Renders totalSamples samples from a prepared processor. Returns false if the sink stopped it. */
-    static bool run (juce::AudioProcessor& processor, const Settings& settings, const MidiSchedule& schedule,
-                     juce::int64 totalSamples, const BlockSink& sink);
+    static bool run (juce::AudioProcessor& processor, const Settings& settings, const MidiSchedule& schedule, juce::int64 totalSamples, const BlockSink& sink);
 };

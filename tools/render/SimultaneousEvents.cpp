@@ -5,14 +5,14 @@
 
 namespace
 {
-    template <typename Item, typename Order>
+    template<typename Item, typename Order>
     void push (std::vector<Item>& heap, Item item, Order order)
     {
         heap.push_back (item);
         std::push_heap (heap.begin(), heap.end(), order);
     }
 
-    template <typename Item, typename Order>
+    template<typename Item, typename Order>
     Item pop (std::vector<Item>& heap, Order order)
     {
         std::pop_heap (heap.begin(), heap.end(), order);

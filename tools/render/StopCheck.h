@@ -12,7 +12,10 @@ public:
 
     static constexpr size_t stepsBetweenQuestions = 16384;
 
-    explicit StopCheck (Request request) : stopRequested (std::move (request)) {}
+    explicit StopCheck (Request request)
+        : stopRequested (std::move (request))
+    {
+    }
 
     /** Counts a step; true once the caller has asked to stop. */
     bool operator()()
@@ -23,7 +26,7 @@ public:
         return stopped;
     }
 
-    bool hasStopped() const noexcept   { return stopped; }
+    bool hasStopped() const noexcept { return stopped; }
 
 private:
     Request stopRequested;

@@ -1,7 +1,8 @@
 #include "WavFileOutput.h"
 
 WavFileOutput::WavFileOutput (const juce::File& targetFile, StagedFile::Options options)
-    : target (targetFile), file (targetFile, std::move (options))
+    : target (targetFile),
+      file (targetFile, std::move (options))
 {
 }
 
@@ -24,8 +25,7 @@ std::optional<RenderError> WavFileOutput::open (double sampleRate, int numChanne
     if (stream == nullptr)
         return failure (whyNot);
 
-    writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels),
-                                                           bitsPerSample, {}, 0));
+    writer.reset (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), bitsPerSample, {}, 0));
 
     if (writer == nullptr)
         return failure ("no WAV writer for " + juce::String (numChannels) + " channels at " + juce::String (sampleRate) + " Hz");

@@ -17,7 +17,10 @@ class WavFileOutput
 public:
     static constexpr int bitsPerSample = 32;
 
-    explicit WavFileOutput (const juce::File& targetFile) : WavFileOutput (targetFile, StagedFile::Options()) {}
+    explicit WavFileOutput (const juce::File& targetFile)
+        : WavFileOutput (targetFile, StagedFile::Options())
+    {
+    }
     WavFileOutput (const juce::File& targetFile, StagedFile::Options options);
     ~WavFileOutput();
 

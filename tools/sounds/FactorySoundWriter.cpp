@@ -20,8 +20,8 @@ namespace
             const auto held = parameter->convertFrom0to1 (parameter->getValue());
 
             if (std::abs (held - value) > 1.0e-5f * (parameterTable[i].maximum - parameterTable[i].minimum))
-                return juce::Result::fail (juce::String (sound.name) + ": " + parameterTable[i].id + " holds "
-                                           + juce::String (held) + ", not " + juce::String (value));
+                return juce::Result::fail (juce::String (sound.name) + ": " + parameterTable[i].id + " holds " + juce::String (held) + ", not "
+                                           + juce::String (value));
         }
 
         return juce::Result::ok();
@@ -30,8 +30,7 @@ namespace
     juce::Result write (const juce::File& file, const juce::MemoryBlock& content)
     {
         juce::String whyNot;
-        return StateFile::write (file, content, whyNot) ? juce::Result::ok()
-                                                        : juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + whyNot);
+        return StateFile::write (file, content, whyNot) ? juce::Result::ok() : juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + whyNot);
     }
 
     juce::Result write (const juce::File& file, const juce::String& text)
@@ -54,7 +53,8 @@ namespace
 }
 
 FactorySoundWriter::FactorySoundWriter (juce::String lv2Uri, juce::String vst3ClassId)
-    : lv2PluginUri (std::move (lv2Uri)), vst3ComponentClassId (std::move (vst3ClassId))
+    : lv2PluginUri (std::move (lv2Uri)),
+      vst3ComponentClassId (std::move (vst3ClassId))
 {
 }
 
@@ -91,8 +91,7 @@ juce::Result FactorySoundWriter::writeAll (const juce::File& folder) const
         lv2List << lv2PresetUri << " " << lv2FileName << "\n";
 
         for (const auto& result : { write (lv2.getChildFile (lv2FileName), lv2Text),
-                                    write (vst3.getChildFile (juce::String (sound.name) + ".vstpreset"),
-                                           Vst3PresetFile::make (vst3ComponentClassId, blob)) })
+                                    write (vst3.getChildFile (juce::String (sound.name) + ".vstpreset"), Vst3PresetFile::make (vst3ComponentClassId, blob)) })
             if (result.failed())
                 return result;
     }

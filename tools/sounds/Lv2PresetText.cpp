@@ -2,8 +2,7 @@
 
 namespace Lv2PresetText
 {
-    juce::String make (const juce::String& presetUri, const juce::String& pluginUri,
-                       const juce::String& label, const juce::String& description,
+    juce::String make (const juce::String& presetUri, const juce::String& pluginUri, const juce::String& label, const juce::String& description,
                        const juce::MemoryBlock& stateBlob)
     {
         juce::String text;

@@ -13,7 +13,6 @@ namespace Lv2PresetText
 {
     /** `label` and `description` go into Turtle strings as they are: plain text without quotes,
         backslashes or line breaks (see FactorySoundRules). */
-    juce::String make (const juce::String& presetUri, const juce::String& pluginUri,
-                       const juce::String& label, const juce::String& description,
+    juce::String make (const juce::String& presetUri, const juce::String& pluginUri, const juce::String& label, const juce::String& description,
                        const juce::MemoryBlock& stateBlob);
 }
