@@ -38,7 +38,7 @@ from pathlib import Path
 import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
-from sound_files import decibels, read_wav, rms, write_triad   # noqa: E402
+from sound_files import decibels, read_wav, rms, write_midi, write_triad   # noqa: E402
 
 LV2_URI = "http://velmora.invalid/synth"
 VERSION = "1.1.3"
@@ -143,8 +143,7 @@ def layout(build, work):
 
     # The installed renderer runs from its new place and renders (no path into the build is needed).
     midi = work / "one_note.mid"
-    body = bytes([0x00, 0x90, 69, 100, 0x83, 0x60, 0x80, 69, 0, 0x00, 0xFF, 0x2F, 0x00])
-    midi.write_bytes(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(body)) + body)
+    write_midi(midi, [(69, 0, 480)])
     wav = work / "one_note.wav"
     wav.unlink(missing_ok=True)
     run([str(stage / "bin/velmora-render"), "--quiet", "--tail", "0.1", "--out", str(wav), str(midi)])

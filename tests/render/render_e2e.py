@@ -15,7 +15,6 @@ import os
 import resource
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import time
@@ -28,71 +27,14 @@ except ImportError:
     print("render_e2e: numpy is needed (Debian: apt-get install python3-numpy)", file=sys.stderr)
     sys.exit(1)
 
-RATE = 48000
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from sound_files import RATE, read_wav, write_midi   # noqa: E402
+
 VOICE_GAIN = 0.25118864           # -12 dB
 SUSTAIN = 0.02                    # at the default "time" of 0.01
 ATTACK_SAMPLES = 0.005 * RATE     # 240
 RELEASE_SAMPLES = 0.05333333 * RATE
 GLIDE_SAMPLES = math.floor(0.05 * RATE)
-TICKS_PER_QUARTER = 480           # at the default 120 bpm a tick is 1/960 s, 50 samples at 48 kHz
-
-
-# ---------------------------------------------------------------- MIDI and WAV files
-
-def variable_length(value):
-    groups = [value & 0x7F]
-    value >>= 7
-    while value:
-        groups.append((value & 0x7F) | 0x80)
-        value >>= 7
-    return bytes(reversed(groups))
-
-
-def write_midi(path, notes):
-    """A format 0 file at 120 bpm; notes are (note, first tick, last tick)."""
-    events = []
-    for note, start, end in notes:
-        events.append((start, 1, bytes([0x90, note, 100])))
-        events.append((end, 0, bytes([0x80, note, 64])))
-    body = bytearray(variable_length(0) + b"\xff\x51\x03\x07\xa1\x20")   # 500000 us a quarter
-    now = 0
-    for tick, _, data in sorted(events):
-        body += variable_length(tick - now) + data
-        now = tick
-    body += variable_length(0) + b"\xff\x2f\x00"
-    header = b"MThd" + struct.pack(">IHHH", 6, 0, 1, TICKS_PER_QUARTER)
-    path.write_bytes(header + b"MTrk" + struct.pack(">I", len(body)) + bytes(body))
-
-
-def read_wav(path):
-    """(sample rate, array of shape (frames, channels)) from a PCM or floating-point WAV file."""
-    data = path.read_bytes()
-    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", "not a RIFF/WAVE file"
-    position, fmt, samples = 12, None, None
-    while position + 8 <= len(data):
-        chunk, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
-        content = data[position + 8:position + 8 + size]
-        if chunk == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", content[:16])
-            if fmt[0] == 0xFFFE:                                   # extensible: the real tag opens the GUID
-                fmt = (struct.unpack("<H", content[24:26])[0],) + fmt[1:]
-        elif chunk == b"data":
-            samples = content
-            assert len(content) == size, "data chunk is cut short"
-        position += 8 + size + (size & 1)
-    assert fmt is not None and samples is not None, "fmt or data chunk missing"
-    tag, channels, rate, _, block_align, bits = fmt
-    assert len(samples) % block_align == 0, "data is not a whole number of frames"
-    if tag == 3 and bits == 32:
-        audio = np.frombuffer(samples, dtype="<f4").astype(np.float64)
-    elif tag == 1 and bits == 24:
-        raw = np.frombuffer(samples, dtype=np.uint8).reshape(-1, 3).astype(np.int32)
-        audio = ((raw[:, 0] | (raw[:, 1] << 8) | (raw[:, 2] << 16)) << 8 >> 8) / 8388608.0
-    elif tag == 1 and bits == 16:
-        audio = np.frombuffer(samples, dtype="<i2") / 32768.0
-    else:
-        raise AssertionError(f"unexpected WAV encoding: tag {tag}, {bits} bits")
-    return rate, audio.reshape(-1, channels)
 
 
 # ---------------------------------------------------------------- measuring

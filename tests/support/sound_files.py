@@ -22,11 +22,11 @@ def variable_length(value):
     return bytes(reversed(groups))
 
 
-def write_notes(path, notes):
-    """A format 0 MIDI file at 120 bpm of notes at velocity 100: (note, on, off) in seconds."""
-    ticks = lambda seconds: int(round(seconds * 2 * TICKS_PER_QUARTER))
-    events = sorted([(ticks(on), 1, bytes([0x90, note, 100])) for note, on, _ in notes]
-                    + [(ticks(off), 0, bytes([0x80, note, 64])) for note, _, off in notes])
+def write_midi(path, notes):
+    """A format 0 MIDI file at 120 bpm of notes at velocity 100: (note, first tick, last tick).
+    Note-offs come before note-ons at the same tick."""
+    events = sorted([(start, 1, bytes([0x90, note, 100])) for note, start, _ in notes]
+                    + [(end, 0, bytes([0x80, note, 64])) for note, _, end in notes])
     body = bytearray(variable_length(0) + b"\xff\x51\x03\x07\xa1\x20")   # 500000 us a quarter
     now = 0
     for tick, _, data in events:
@@ -37,29 +37,46 @@ def write_notes(path, notes):
     path.write_bytes(header + b"MTrk" + struct.pack(">I", len(body)) + bytes(body))
 
 
+def write_notes(path, notes):
+    """As write_midi, with notes given as (note, on, off) in seconds."""
+    ticks = lambda seconds: int(round(seconds * 2 * TICKS_PER_QUARTER))
+    write_midi(path, [(note, ticks(on), ticks(off)) for note, on, off in notes])
+
+
 def write_triad(path):
     """C major (C4, E4, G4) from the start, released after TRIAD_SECONDS."""
     write_notes(path, [(note, 0.0, TRIAD_SECONDS) for note in TRIAD])
 
 
 def read_wav(path):
-    """(sample rate, float array of shape (frames, channels)) of a 32-bit float or 16-bit WAV file."""
+    """(sample rate, float array of shape (frames, channels)) of a 32-bit float, 24-bit or 16-bit WAV
+    file; a file that is not whole raises ValueError."""
     data = path.read_bytes()
     if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
         raise ValueError(f"{path}: not a RIFF/WAVE file")
-    position, tag, channels, rate, bits, samples = 12, None, None, None, None, None
+    position, fmt, samples = 12, None, None
     while position + 8 <= len(data):
         chunk, size = data[position:position + 4], struct.unpack("<I", data[position + 4:position + 8])[0]
         content = data[position + 8:position + 8 + size]
         if chunk == b"fmt ":
-            tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", content[:16])
-            if tag == 0xFFFE:                                   # extensible: the real tag opens the GUID
-                tag = struct.unpack("<H", content[24:26])[0]
+            fmt = struct.unpack("<HHIIHH", content[:16])
+            if fmt[0] == 0xFFFE:                                   # extensible: the real tag opens the GUID
+                fmt = (struct.unpack("<H", content[24:26])[0],) + fmt[1:]
         elif chunk == b"data":
             samples = content
+            if len(content) != size:
+                raise ValueError(f"{path}: the data chunk is cut short")
         position += 8 + size + (size & 1)
+    if fmt is None or samples is None:
+        raise ValueError(f"{path}: fmt or data chunk missing")
+    tag, channels, rate, _, block_align, bits = fmt
+    if len(samples) % block_align != 0:
+        raise ValueError(f"{path}: the data is not a whole number of frames")
     if tag == 3 and bits == 32:
         values = np.frombuffer(samples, dtype="<f4").astype(np.float64)
+    elif tag == 1 and bits == 24:
+        raw = np.frombuffer(samples, dtype=np.uint8).reshape(-1, 3).astype(np.int32)
+        values = ((raw[:, 0] | (raw[:, 1] << 8) | (raw[:, 2] << 16)) << 8 >> 8) / 8388608.0
     elif tag == 1 and bits == 16:
         values = np.frombuffer(samples, dtype="<i2").astype(np.float64) / 32768.0
     else:
