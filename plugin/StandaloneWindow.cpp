@@ -43,14 +43,13 @@ void StandaloneWindow::handleChoice (int choice)
         handleMenuResult (choice);
 }
 
-void StandaloneWindow::askUserToSaveState()
+void StandaloneWindow::chooseStateFile (const juce::String& title, int modeFlags, std::function<void (const juce::File&)> onChosen)
 {
     auto& holder = *pluginHolder;
-    holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), holder.getLastFile(), juce::String());
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
+    holder.stateFileChooser = std::make_unique<juce::FileChooser> (title, holder.getLastFile(), juce::String());
 
-    holder.stateFileChooser->launchAsync (flags,
-                                          [&holder] (const juce::FileChooser& chooser)
+    holder.stateFileChooser->launchAsync (modeFlags | juce::FileBrowserComponent::canSelectFiles,
+                                          [&holder, onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
                                           {
                                               const auto file = chooser.getResult();
 
@@ -58,40 +57,37 @@ void StandaloneWindow::askUserToSaveState()
                                                   return;
 
                                               holder.setLastFile (chooser);
-
-                                              juce::MemoryBlock blob;
-                                              holder.processor->getStateInformation (blob);
-
-                                              if (juce::String whyNot; ! StateFile::write (file, blob, whyNot))
-                                                  PresetFiles::showSaveFailure (file, juce::Result::fail (whyNot));
+                                              onChosen (file);
                                           });
+}
+
+void StandaloneWindow::askUserToSaveState()
+{
+    chooseStateFile (TRANS ("Save current state"), juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                     [&holder = *pluginHolder] (const juce::File& file)
+                     {
+                         juce::MemoryBlock blob;
+                         holder.processor->getStateInformation (blob);
+
+                         if (juce::String whyNot; ! StateFile::write (file, blob, whyNot))
+                             PresetFiles::showSaveFailure (file, juce::Result::fail (whyNot));
+                     });
 }
 
 void StandaloneWindow::askUserToLoadState()
 {
-    auto& holder = *pluginHolder;
-    holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), holder.getLastFile(), juce::String());
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    chooseStateFile (TRANS ("Load a saved state"), juce::FileBrowserComponent::openMode,
+                     [&holder = *pluginHolder] (const juce::File& file)
+                     {
+                         // As in the framework, a file that cannot be read is told; one that holds no state the
+                         // processor takes changes nothing, as a preset file does.
+                         StateFile::Refusal refusal;
 
-    holder.stateFileChooser->launchAsync (flags,
-                                          [&holder] (const juce::FileChooser& chooser)
-                                          {
-                                              const auto file = chooser.getResult();
-
-                                              if (file == juce::File())
-                                                  return;
-
-                                              holder.setLastFile (chooser);
-
-                                              // As in the framework, a file that cannot be read is told; one that holds no state the
-                                              // processor takes changes nothing, as a preset file does.
-                                              StateFile::Refusal refusal;
-
-                                              if (const auto blob = StateFile::read (file, refusal))
-                                                  holder.processor->setStateInformation (blob->getData(), (int) blob->getSize());
-                                              else if (refusal.unreadable)
-                                                  juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
-                                                                                          TRANS ("Couldn't read from the specified file!") + "\n"
-                                                                                              + file.getFullPathName() + ": " + refusal.reason);
-                                          });
+                         if (const auto blob = StateFile::read (file, refusal))
+                             holder.processor->setStateInformation (blob->getData(), (int) blob->getSize());
+                         else if (refusal.unreadable)
+                             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
+                                                                     TRANS ("Couldn't read from the specified file!") + "\n" + file.getFullPathName() + ": "
+                                                                         + refusal.reason);
+                     });
 }

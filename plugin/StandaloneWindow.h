@@ -19,6 +19,7 @@ private:
     void buttonClicked (juce::Button*) override;
     static void menuCallback (int choice, StandaloneWindow* window);
     void handleChoice (int choice);
+    void chooseStateFile (const juce::String& title, int modeFlags, std::function<void (const juce::File&)> onChosen);
     void askUserToSaveState();
     void askUserToLoadState();
 };
