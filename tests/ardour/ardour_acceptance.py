@@ -38,6 +38,7 @@ import numpy as np
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "support"))
 from sound_files import read_wav as read_any_wav, write_notes   # noqa: E402
+from checks import CheckFailed, check   # noqa: E402
 
 RATE = 48000
 NOTE_ON, NOTE_OFF = 0.5, 1.5   # seconds, as velmora_session.lua plays A4
@@ -55,15 +56,6 @@ SAVED = {"gain": -9.0, "time": 0.25, "color": 3.0, "space": 0.3, "age": 0.01}
 # The factory sound that the LV2 step loads: one with an echo and a reverb and no noise, so that
 # Ardour's export and the renderer's can be held against each other piece by piece.
 LOADED_SOUND = "Glass Bells"
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
 
 
 def prepare_home(home, plugin_format, bundle, sounds):

@@ -39,6 +39,7 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from sound_files import decibels, read_wav, rms, write_midi, write_triad   # noqa: E402
+from checks import CheckFailed, check   # noqa: E402
 
 LV2_URI = "http://velmora.invalid/synth"
 VERSION = "1.1.3"
@@ -77,15 +78,6 @@ RUN_TIME_DEPENDS = {"libx11-6", "libxext6", "fontconfig-config"}
 
 lv2_probe = None    # velmora_lv2_probe, from the command line
 lv2_bundle = None   # the built LV2 bundle, from the command line
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
 
 
 def run(arguments, environment=None, **kwargs):

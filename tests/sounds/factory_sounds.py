@@ -19,19 +19,11 @@ import numpy as np
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from sound_files import RATE, TRIAD_SECONDS, decibels, read_wav, rms, write_triad   # noqa: E402
+from checks import CheckFailed, check   # noqa: E402
 
 PEAK_LIMIT_DB = -1.0
 AUDIBLE_DB = -40.0
 LEAST_DIFFERENCE = 0.1
-
-
-class CheckFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CheckFailed(message)
 
 
 def render(renderer, preset, midi, out):
