@@ -1,33 +1,9 @@
 #include "HostStates.h"
 #include "HostedPlugin.h"
-
-#include <map>
+#include "support/HeardValues.h"
 
 namespace
 {
-    /** What reaches a host from the plug-in: the last value told of each parameter, by the
-        host's index. */
-    class HostNotifications : private juce::AudioProcessorListener
-    {
-    public:
-        explicit HostNotifications (juce::AudioProcessor& processorToWatch)
-            : processor (processorToWatch)
-        {
-            processor.addListener (this);
-        }
-
-        ~HostNotifications() override { processor.removeListener (this); }
-
-        std::map<int, float> values;
-
-    private:
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values[index] = value; }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        juce::AudioProcessor& processor;
-    };
-
     const FormatUnderTest* formatNamed (const juce::String& name)
     {
         for (const auto& format : formatsUnderTest())
@@ -70,7 +46,7 @@ namespace
         return format.replaceProcessorBlob (saved, ProcessorBlob::make (values));
     }
 
-    void expectAllTold (juce::AudioPluginInstance& plugin, const HostNotifications& heard, const ParameterValues& expected)
+    void expectAllTold (juce::AudioPluginInstance& plugin, const HeardValues& heard, const ParameterValues& expected)
     {
         for (const auto& parameter : expectedParameters)
         {
@@ -106,7 +82,7 @@ TEST_F (Lv2ValueAnnouncementTest, ANewInstanceTellsItsStartingValues)
 {
     auto plugin = PluginLoader (*format).load();
     ASSERT_NE (plugin, nullptr);
-    const HostNotifications heard (*plugin);
+    const HeardValues heard (*plugin);
 
     render (*plugin, 512, { 512 });
     expectAllTold (*plugin, heard, defaultValues());
@@ -134,7 +110,7 @@ TEST_F (Lv2ValueAnnouncementTest, ARestoredStateIsToldWhole)
         const auto state = hostState (*plugin, *format, row.restored);
         ASSERT_GT (state.getSize(), 0u);
 
-        const HostNotifications heard (*plugin);
+        const HeardValues heard (*plugin);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
         render (*plugin, 512, { 512 });
         expectAllTold (*plugin, heard, row.restored);

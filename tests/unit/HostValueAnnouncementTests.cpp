@@ -1,43 +1,12 @@
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
+#include "support/HeardValues.h"
 
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
 
 namespace
 {
-    /** Every value that the processor's listeners hear. A plug-in wrapper is such a listener and
-        passes each on to its host: the LV2 wrapper as the parameter's current value, the VST3
-        wrapper as an edit of the user's. */
-    class HeardValues : private juce::AudioProcessorListener
-    {
-    public:
-        explicit HeardValues (juce::AudioProcessor& processorToWatch)
-            : processor (processorToWatch)
-        {
-            processor.addListener (this);
-        }
-
-        ~HeardValues() override { processor.removeListener (this); }
-
-        std::map<juce::String, float> values;   // real values by parameter ID
-        int count = 0;
-
-    private:
-        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value) override
-        {
-            if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[index]))
-                values[parameter->getParameterID()] = parameter->convertFrom0to1 (value);
-
-            ++count;
-        }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        juce::AudioProcessor& processor;
-    };
-
     /** The processor as the given wrapper makes it. */
     std::unique_ptr<VelmoraAudioProcessor> createFor (juce::AudioProcessor::WrapperType wrapper)
     {
@@ -56,7 +25,9 @@ namespace
             SCOPED_TRACE (row.id);
             auto* parameter = processor.apvts.getParameter (row.id);
             ASSERT_NE (parameter, nullptr);
-            EXPECT_FLOAT_EQ (heard.values.at (row.id), parameter->convertFrom0to1 (parameter->getValue()));
+            const auto told = heard.values.find (parameter->getParameterIndex());
+            ASSERT_NE (told, heard.values.end()) << "this parameter's value was not heard";
+            EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (told->second), parameter->convertFrom0to1 (parameter->getValue()));
         }
     }
 
