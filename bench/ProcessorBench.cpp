@@ -82,3 +82,47 @@ namespace
 BENCHMARK (processBlockAtDefaults)->Apply ([] (benchmark::internal::Benchmark* b) { BenchSupport::overRatesAndBlocks (b, { "voices" }, { { 0, 1, 8 } }); });
 
 BENCHMARK (processBlockEveryStageOn)->Apply ([] (benchmark::internal::Benchmark* b) { BenchSupport::overRatesAndBlocks (b); });
+
+namespace
+{
+    /** One block of 512 frames carrying `state.range (0)` note-offs, with the synth playing
+        (range (1) == 0) or bypassed (1). A bypassed block keeps only the events that end notes,
+        so it must cost no more than in proportion to them, like a playing one. */
+    void blockWithManyNoteOffs (benchmark::State& state)
+    {
+        constexpr int block = 512;
+        const auto numEvents = (int) state.range (0);
+        const auto bypassed = state.range (1) != 0;
+
+        VelmoraAudioProcessor processor;
+        processor.setPlayConfigDetails (0, 2, 48000.0, block);
+        processor.prepareToPlay (48000.0, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer events;
+
+        for (int i = 0; i < numEvents; ++i)
+            events.addEvent (juce::MidiMessage::noteOff (1, 60 + i % 12), i * block / numEvents);
+
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            midi = events;   // the processor empties the buffer it is handed
+            state.ResumeTiming();
+
+            if (bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+
+            benchmark::ClobberMemory();
+        }
+
+        state.SetItemsProcessed (state.iterations() * numEvents);
+        state.SetLabel (bypassed ? "bypassed" : "playing");
+    }
+}
+
+BENCHMARK (blockWithManyNoteOffs)->ArgNames ({ "events", "bypassed" })->ArgsProduct ({ { 100, 2000, 3600 }, { 0, 1 } });

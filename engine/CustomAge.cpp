@@ -43,6 +43,12 @@ void CustomAge::parameterChanged (const juce::String& parameterID, float newValu
         age.store (newValue);
 }
 
+void CustomAge::reset() noexcept
+{
+    lowPassFilter.reset();
+    highPassFilter.reset();
+}
+
 void CustomAge::prepare (double newSampleRate, int samplesPerBlock, int numChannels)
 {
     sampleRate = newSampleRate;

@@ -39,6 +39,9 @@ public:
     /** Not concurrently with process(). Designs the filters for the new rate and clears their state. */
     void prepare (double sampleRate, int samplesPerBlock, int numChannels);
 
+    /** Not concurrently with process(). Forgets the filters' history; allocates nothing. */
+    void reset() noexcept;
+
     /** Audio thread: in place on at most the prepared number of channels, blocks of any length. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

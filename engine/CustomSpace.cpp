@@ -56,6 +56,13 @@ void CustomSpace::prepare (double sampleRate, int samplesPerBlock, int numChanne
     readIndex = (writeIndex + delayLength) % delayLength;
 }
 
+void CustomSpace::reset() noexcept
+{
+    delayBuffer.clear();
+    reverb.reset();
+    mixer.reset();
+}
+
 void CustomSpace::takeNewSpace() noexcept
 {
     float x = 0.0f;
@@ -75,7 +82,12 @@ void CustomSpace::takeNewSpace() noexcept
 
 void CustomSpace::process (juce::AudioBuffer<float>& buffer) noexcept
 {
+    // Asked for before the value is taken, so that the value stored before the request is in.
+    const auto reverbWanted = reverbSettingsWanted.exchange (false, std::memory_order_acquire);
     takeNewSpace();
+
+    if (reverbWanted)
+        reverb.setParameters (reverbParams);
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     const auto numSamples = buffer.getNumSamples();

@@ -10,7 +10,8 @@
 /**
     The Space stage: a half-second feedback delay and a reverb behind a dry/wet blend, all driven
     by "space". At 0 the stage passes its input; as it grows the echo gets louder and feeds back
-    more. The reverb takes the settings computed from "space" only when the stage is prepared.
+    more. The reverb takes the settings computed from "space" only when the stage is prepared or
+    a whole state is restored; a knob moved while playing reaches it at the next prepare.
 
     The listener only stores the newest value; the audio thread derives the settings from it at
     the start of its next block (and in prepare), so they always change as one set.
@@ -40,6 +41,13 @@ public:
     /** Not concurrently with process(). Sizes and clears the delay line; the reverb takes the newest settings. */
     void prepare (double sampleRate, int samplesPerBlock, int numChannels);
 
+    /** Not concurrently with process(). Empties the echo line and the reverb; allocates nothing. */
+    void reset() noexcept;
+
+    /** Any thread, never blocks. A restored state is heard whole from the next block: the
+        reverb then takes the settings of the newest "space" without waiting for a prepare. */
+    void takeReverbSettingsAtNextBlock() noexcept { reverbSettingsWanted.store (true, std::memory_order_release); }
+
     /** Audio thread: in place on at most the prepared number of channels. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -64,6 +72,7 @@ private:
     int preparedChannels = 0;
     int preparedBlockSize = 0;
     LatestValue space { defaultValueOf (ParameterIds::space) };
+    std::atomic<bool> reverbSettingsWanted { false };
     std::atomic<float> spaceValue { defaultValueOf (ParameterIds::space) };   // the last value of any ID: turns the reverb on when not 0
 
     JUCE_DECLARE_NON_COPYABLE (CustomSpace)

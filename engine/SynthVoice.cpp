@@ -85,6 +85,11 @@ void SynthVoice::prepare (double sampleRate, int samplesPerBlock)
     voiceBuffer.setSize (2, samplesPerBlock);
 }
 
+void SynthVoice::reset() noexcept
+{
+    envelope.reset();
+}
+
 void SynthVoice::setEnvelopeParameters (float attack, float decay, float sustain, float release) noexcept
 {
     envelopeParameters = { attack, decay, sustain, release };

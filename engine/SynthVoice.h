@@ -26,6 +26,11 @@ public:
     /** Not concurrently with rendering. Envelope rates follow the new sample rate. */
     void prepare (double sampleRate, int samplesPerBlock);
 
+    /** Not concurrently with rendering. Silences the voice for good: its envelope starts again
+        from nothing at the next note (the synthesiser's own stop leaves a released envelope's
+        level for the next note to start from). */
+    void reset() noexcept;
+
     /** Not concurrently with rendering. Attack, decay and release in seconds, sustain 0 to 1;
         a sounding note takes the new rates at once. */
     void setEnvelopeParameters (float attack, float decay, float sustain, float release) noexcept;

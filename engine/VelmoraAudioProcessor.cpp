@@ -32,6 +32,19 @@ namespace
         return ((controller == 64 || controller == 66) && data[2] < 64) || controller == 120 || controller == 123;
     }
 
+    /** Adds an event after all of `buffer`'s, in the framework's layout of a buffer (the event's
+        position and size ahead of its bytes): the framework's own addEvent looks for the place
+        from the start each time, which makes a block of many events cost their square. Events
+        taken in order from another buffer stay in order. */
+    void appendInOrder (juce::MidiBuffer& buffer, const juce::MidiMessageMetadata& event) noexcept
+    {
+        juce::uint8 header[sizeof (juce::int32) + sizeof (juce::uint16)];
+        juce::writeUnaligned<juce::int32> (header, event.samplePosition);
+        juce::writeUnaligned<juce::uint16> (header + sizeof (juce::int32), (juce::uint16) event.numBytes);
+        buffer.data.addArray (static_cast<const juce::uint8*> (header), (int) sizeof (header));
+        buffer.data.addArray (event.data, event.numBytes);
+    }
+
     /**
         Makes `state` restore `parameter` the way a state means it, with every value in the text
         the processor writes for it: a child that names it but has no value, or one that is not a
@@ -133,11 +146,32 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     preparedBlockSize = juce::jmax (0, samplesPerBlock);
     preparedChannels = numChannels;
 
+    // A prepare is an audio restart (a host's activation, a new device): it starts afresh.
+    endAllVoices();
+
     // The LV2 wrapper prepares each new instance once, right after making it.
     lv2Values.announce();
 }
 
 void VelmoraAudioProcessor::releaseResources() {}
+
+void VelmoraAudioProcessor::reset()
+{
+    // What a prepare would start afresh, without its allocations: the host may stop processing
+    // on its audio thread.
+    endAllVoices();
+    spaceStage.reset();
+    ageStage.reset();
+}
+
+void VelmoraAudioProcessor::endAllVoices() noexcept
+{
+    // Without a tail: each voice stops now, and the synthesiser lets go of the pedals.
+    synth.allNotesOff (0, false);
+
+    for (auto* voice : voices)
+        voice->reset();
+}
 
 bool VelmoraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -170,6 +204,10 @@ void VelmoraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     spaceStage.process (output);
     ageStage.process (output);
     outputGain.process (output, numSamples);
+
+    // The synth makes no MIDI: what came in must not go out again (the LV2 wrapper sends on
+    // whatever the buffer holds).
+    midiMessages.clear();
 }
 
 void VelmoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
@@ -193,11 +231,12 @@ void VelmoraAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buff
             break;
         }
 
-        endingEvents.addEvent (event.data, event.numBytes, event.samplePosition);
+        appendInOrder (endingEvents, event);
     }
 
     processBlock (buffer, endingEvents);
     buffer.clear();
+    midiMessages.clear();
 }
 
 double VelmoraAudioProcessor::getTailLengthSeconds() const
@@ -256,6 +295,25 @@ void VelmoraAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 juce::Result VelmoraAudioProcessor::restoreState (const void* data, size_t numBytes)
 {
+    juce::ValueTree state;
+
+    if (const auto result = readState (data, numBytes, state); result.failed())
+        return result;
+
+    apvts.replaceState (state);
+    spaceStage.takeReverbSettingsAtNextBlock();
+    lv2Values.announce();
+    return juce::Result::ok();
+}
+
+juce::Result VelmoraAudioProcessor::checkState (const void* data, size_t numBytes)
+{
+    juce::ValueTree state;
+    return readState (data, numBytes, state);
+}
+
+juce::Result VelmoraAudioProcessor::readState (const void* data, size_t numBytes, juce::ValueTree& state)
+{
     juce::String whyNot;
     const auto xml = StateBlob::read (data, numBytes, whyNot);
 
@@ -265,7 +323,7 @@ juce::Result VelmoraAudioProcessor::restoreState (const void* data, size_t numBy
     if (! xml->hasTagName (apvts.state.getType().toString()))
         return juce::Result::fail ("it is not a state of this synthesizer");
 
-    auto state = juce::ValueTree::fromXml (*xml);
+    state = juce::ValueTree::fromXml (*xml);
     size_t growth = 0;
 
     for (const auto& row : parameterTable)
@@ -279,8 +337,6 @@ juce::Result VelmoraAudioProcessor::restoreState (const void* data, size_t numBy
     if (const auto problem = StateBlob::problemReadingBack (written, growth); problem.isNotEmpty())
         return juce::Result::fail (problem);
 
-    apvts.replaceState (state);
-    lv2Values.announce();
     return juce::Result::ok();
 }
 

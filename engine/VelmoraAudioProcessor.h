@@ -36,12 +36,19 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
+
+    /** A host stops processing: every voice ends at once, held and sustained ones too, and the
+        echo, the reverb and the filters forget what they held, so that nothing sounds afterwards
+        without new notes (a prepare does the same). The parameters and the state stay.
+        Allocates nothing; not concurrently with processBlock. */
+    void reset() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
 
     /** A host's bypass: the block is processed with only the events that end notes, and its
-        output is silence, so that nothing released meanwhile sounds once the bypass is over. */
+        output is silence, so that nothing released meanwhile sounds once the bypass is over.
+        Linear in the number of events. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlockBypassed;
 
@@ -72,9 +79,13 @@ public:
         A state is applied only if what getStateInformation will then write is accepted here
         again, however the knobs move afterwards, so that nothing accepted is ever stored in a
         form that is refused at the next start. Otherwise, and for a blob that is not a state,
-        nothing changes and the result says why. Message thread.
+        nothing changes and the result says why. The whole restored sound, Space's reverb
+        included, is heard from the next block on. Message thread.
     */
     juce::Result restoreState (const void* data, size_t numBytes);
+
+    /** What restoreState would answer for this blob, without applying it. Message thread. */
+    juce::Result checkState (const void* data, size_t numBytes);
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
@@ -102,6 +113,8 @@ public:
 
 private:
     void takeNewTime() noexcept;
+    void endAllVoices() noexcept;
+    juce::Result readState (const void* data, size_t numBytes, juce::ValueTree& state);
 
     OutputGain outputGain;
     CustomSpace spaceStage;

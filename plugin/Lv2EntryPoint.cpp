@@ -3,22 +3,24 @@
 //
 // The framework's LV2 wrapper decodes the state text that a host hands back from a session
 // without checks: its decoder allocates whatever size the text names, so a damaged session (a
-// negative or huge size) aborts the whole host. And it prepares the processor only once, when it
-// makes the instance, before any state is restored; its activation does nothing. LV2 hosts
-// activate an instance before it runs and again after each deactivation (an audio restart); for
-// the synth that is when the audio restarts, when it takes the settings that only a prepare
-// takes (the Space stage's reverb) and starts afresh. Without it an LV2 instance would keep the
-// reverb of the default state for good, whatever session or preset it loads.
+// negative or huge size) aborts the whole host. It also answers success for every restore, even
+// one the synth refused. And it prepares the processor only once, when it makes the instance,
+// before any state is restored; its activation does nothing. LV2 hosts activate an instance
+// before it runs and again after each deactivation (an audio restart); for the synth that is
+// when the audio restarts: every voice ends, and the Space stage's reverb takes the settings
+// that only a prepare takes.
 //
 // The framework's entry point is renamed when its file is compiled (see CMakeLists.txt), and
-// this one hands out its descriptor with two changes: a restore whose state text is not exactly
-// what the plug-in writes is refused before the framework sees it, so the host keeps running and
-// the synth keeps its state; and an activation prepares the processor again, at the rate and
-// block size the framework prepared it for. Everything else, the instance handles included (the
-// plug-in's window reaches the instance through its handle), is the framework's own.
+// this one hands out its descriptor with two changes. A restore is judged here, whatever else
+// the saved state holds: a state text that is present must be exactly what the plug-in writes,
+// and it is applied through the processor's own state door, so that a refusal reaches the host
+// as an error and the synth keeps its state. And an activation prepares the processor again, at
+// the rate and block size the framework prepared it for. Everything else, the instance handles
+// included (the plug-in's window reaches the instance through its handle), is the framework's.
 
 #include "PluginEntry.h"
-#include "../engine/StateText.h"
+#include "engine/StateText.h"
+#include "engine/VelmoraAudioProcessor.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -36,9 +38,7 @@ namespace
     /** The keys under which the framework stores its state, as one host's map names them. */
     struct StateKeys
     {
-        LV2_URID program = 0;
         LV2_URID state = 0;
-        LV2_URID atomInt = 0;
         LV2_URID atomString = 0;
     };
 
@@ -96,7 +96,7 @@ namespace
         if (map != nullptr)
         {
             const auto urid = [map] (const char* uri) { return map->map (map->handle, uri); };
-            instance.keys = { urid (JucePlugin_LV2URI ":Program"), urid (JucePlugin_LV2URI ":StateString"), urid (LV2_ATOM__Int), urid (LV2_ATOM__String) };
+            instance.keys = { urid (JucePlugin_LV2URI ":StateString"), urid (LV2_ATOM__String) };
         }
 
         const std::lock_guard<std::mutex> lock (instancesLock);
@@ -122,31 +122,40 @@ namespace
         framework().cleanup (handle);
     }
 
-    /** Whether the framework would decode a state text from this saved state, and it is not one
-        the plug-in could have written. */
-    bool holdsDamagedStateText (const StateKeys& keys, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state)
-    {
-        size_t size = 0;
-        uint32_t type = 0;
-        uint32_t flags = 0;
-
-        // A program number, when there is one, is what the framework restores instead.
-        if (retrieve (state, keys.program, &size, &type, &flags) != nullptr && type == keys.atomInt)
-            return false;
-
-        const auto* text = retrieve (state, keys.state, &size, &type, &flags);
-        return text != nullptr && type == keys.atomString && ! StateText::decode (static_cast<const char*> (text), size);
-    }
-
     LV2_State_Status restore (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t flags,
                               const LV2_Feature* const* features)
     {
-        const auto keys = find (handle).keys;
+        const auto instance = find (handle);
+        const auto& keys = instance.keys;
 
-        if (keys.state == 0 || holdsDamagedStateText (keys, retrieve, state))
+        if (keys.state == 0)
             return LV2_STATE_ERR_UNKNOWN;
 
-        return frameworkState().restore (handle, retrieve, state, flags, features);
+        size_t size = 0;
+        uint32_t type = 0;
+        uint32_t valueFlags = 0;
+        const auto* text = retrieve (state, keys.state, &size, &type, &valueFlags);
+
+        // Without a state text there is nothing the framework decodes: a program number (the
+        // one program there is) or nothing at all, which it answers itself.
+        if (text == nullptr)
+            return frameworkState().restore (handle, retrieve, state, flags, features);
+
+        if (type != keys.atomString)
+            return LV2_STATE_ERR_BAD_TYPE;
+
+        const auto blob = StateText::decode (static_cast<const char*> (text), size);
+
+        if (! blob.has_value())
+            return LV2_STATE_ERR_UNKNOWN;
+
+        // The state text holds the whole state; the processor's door applies it or refuses it.
+        auto* synth = dynamic_cast<VelmoraAudioProcessor*> (instance.processor);
+
+        if (synth == nullptr)
+            return LV2_STATE_ERR_UNKNOWN;
+
+        return synth->restoreState (blob->getData(), blob->getSize()).wasOk() ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
     }
 
     const void* extensionData (const char* uri)

@@ -37,56 +37,66 @@ namespace Vst3State
     {
         /** The component state up to the end that the blob's own length field gives, when the
             wrapper's data follows it (starting with 8 zero bytes); otherwise all of it. */
-        juce::MemoryBlock withoutWrapperData (const juce::MemoryBlock& componentState)
+        juce::MemoryBlock withoutWrapperData (const juce::MemoryBlock& state)
         {
-            const auto size = componentState.getSize();
-            const auto* bytes = static_cast<const char*> (componentState.getData());
+            const auto size = state.getSize();
+            const auto* bytes = static_cast<const char*> (state.getData());
 
             if (size < 8)
-                return componentState;
+                return state;
 
             const auto blobSize = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4) + 9;
             const char separator[8] {};
 
             if (blobSize + sizeof (separator) > size || std::memcmp (bytes + blobSize, separator, sizeof (separator)) != 0)
-                return componentState;
+                return state;
 
             return { bytes, blobSize };
         }
     }
 
-    juce::MemoryBlock processorBlob (const juce::MemoryBlock& hostState)
+    juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
     {
         const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
 
         if (xml == nullptr || ! xml->hasTagName ("VST3PluginState"))
             return {};
 
-        juce::MemoryBlock componentState;
+        juce::MemoryBlock state;
 
         if (auto* component = xml->getChildByName ("IComponent"))
-            componentState.fromBase64Encoding (component->getAllSubText());
+            state.fromBase64Encoding (component->getAllSubText());
 
-        return withoutWrapperData (componentState);
+        return state;
     }
 
-    juce::MemoryBlock withProcessorBlob (const juce::MemoryBlock& savedState, const juce::MemoryBlock& processorBlob)
+    juce::MemoryBlock processorBlob (const juce::MemoryBlock& hostState)
+    {
+        return withoutWrapperData (componentState (hostState));
+    }
+
+    juce::MemoryBlock withComponentState (const juce::MemoryBlock& savedState, const juce::MemoryBlock& state)
     {
         auto xml = juce::AudioProcessor::getXmlFromBinary (savedState.getData(), (int) savedState.getSize());
 
         if (xml == nullptr)
             return {};
 
-        // The wrapper reads a component state without data of its own as the processor's blob alone.
         if (auto* component = xml->getChildByName ("IComponent"))
         {
             component->deleteAllTextElements();
-            component->addTextElement (processorBlob.toBase64Encoding());
+            component->addTextElement (state.toBase64Encoding());
         }
 
         juce::MemoryBlock result;
         juce::AudioProcessor::copyXmlToBinary (*xml, result);
         return result;
+    }
+
+    juce::MemoryBlock withProcessorBlob (const juce::MemoryBlock& savedState, const juce::MemoryBlock& processorBlob)
+    {
+        // The wrapper reads a component state without data of its own as the processor's blob alone.
+        return withComponentState (savedState, processorBlob);
     }
 }
 

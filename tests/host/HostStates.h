@@ -26,6 +26,10 @@ namespace Vst3State
 {
     juce::MemoryBlock processorBlob (const juce::MemoryBlock& hostState);
     juce::MemoryBlock withProcessorBlob (const juce::MemoryBlock& savedState, const juce::MemoryBlock& processorBlob);
+
+    /** The component state whole, the wrapper's data included, and a host state holding another. */
+    juce::MemoryBlock componentState (const juce::MemoryBlock& hostState);
+    juce::MemoryBlock withComponentState (const juce::MemoryBlock& savedState, const juce::MemoryBlock& componentState);
 }
 
 /**

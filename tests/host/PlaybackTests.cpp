@@ -1,4 +1,6 @@
+#include "HostStates.h"
 #include "HostedPlugin.h"
+#include "support/StateBlobs.h"
 
 #include <cmath>
 
@@ -157,6 +159,89 @@ TEST_P (PlaybackTest, NotesReleasedWhileBypassedStaySilentAfterwards)
         else
             EXPECT_LT (peak (output, 0, releasedBy, length - releasedBy), 1.0e-6f);
     }
+}
+
+// A host deactivates the plug-in (an audio restart, a track switched off) while a note is held,
+// and the note-off is lost meanwhile: once active again, nothing sounds without new notes.
+TEST_P (PlaybackTest, ANoteHeldAcrossADeactivationDoesNotSoundAfterIt)
+{
+    auto plugin = load (48000.0, 480);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NO_FATAL_FAILURE (holdNotesLoudly (*plugin));
+    plugin->prepareToPlay (48000.0, 480);
+
+    const auto before = render (*plugin, 48000, 480, { noteOn (0, 69) });
+    ASSERT_GT (peak (before, 0, 43200, 4800), heldNotePeak / 2);
+
+    plugin->releaseResources();
+    plugin->prepareToPlay (48000.0, 480);
+
+    const auto after = render (*plugin, 48000, 480);
+    EXPECT_LT (peak (after, 0, 0, 48000), 1.0e-6f);
+}
+
+// A session opens while the host's audio runs: the instance is made and activated, then its
+// saved state arrives. The very next audio sounds as the session was saved, Space's reverb
+// included, without waiting for an audio restart.
+TEST_P (PlaybackTest, ARestoredSessionSoundsAsSavedWithoutAnAudioRestart)
+{
+    auto parameters = StateBlobs::storedDefaults();
+
+    for (auto& parameter : parameters)
+        if (parameter.id == "space")
+            parameter.value = 0.8;
+
+    const std::vector<TimedMidi> phrase { noteOn (4800, 69), noteOff (14400, 69) };
+    std::vector<juce::AudioBuffer<float>> outputs;
+
+    for (const bool restoredBeforeActivation : { true, false })
+    {
+        SCOPED_TRACE (restoredBeforeActivation ? "restored, then activated" : "activated, then restored");
+        auto plugin = load (48000.0, 480);
+        ASSERT_NE (plugin, nullptr);
+
+        juce::MemoryBlock fresh;
+        plugin->getStateInformation (fresh);
+        const auto session = format.replaceProcessorBlob (fresh, StateBlobs::withParameters (parameters));
+
+        if (restoredBeforeActivation)
+            plugin->setStateInformation (session.getData(), (int) session.getSize());
+
+        plugin->prepareToPlay (48000.0, 480);
+        render (*plugin, 4800, 480);
+
+        if (! restoredBeforeActivation)
+            plugin->setStateInformation (session.getData(), (int) session.getSize());
+
+        outputs.push_back (render (*plugin, 96000, 480, phrase));
+    }
+
+    // The Age stage's noise is random: the two agree to well within it, and differ by far more
+    // where the reverb runs with other settings.
+    float largestDifference = 0.0f;
+
+    for (int i = 4800; i < outputs[0].getNumSamples(); ++i)
+        largestDifference = juce::jmax (largestDifference, std::abs (outputs[0].getSample (0, i) - outputs[1].getSample (0, i)));
+
+    EXPECT_GT (peak (outputs[0], 0, 4800, 9600), 0.01f);
+    EXPECT_LT (largestDifference, 1.0e-4f);
+}
+
+// The synth makes no MIDI: a host that forwards the plug-in's MIDI output gets nothing from it,
+// or every note would play twice.
+TEST_P (PlaybackTest, SendsNoMidiOut)
+{
+    auto plugin = load (48000.0, 480);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 480);
+
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 480);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 10);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 69), 200);
+    plugin->processBlock (buffer, midi);
+
+    EXPECT_TRUE (midi.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PlaybackTest, ::testing::ValuesIn (formatsUnderTest()), formatTestName);

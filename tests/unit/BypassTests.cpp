@@ -22,6 +22,18 @@ namespace
         return { sample, juce::MidiMessage::controllerEvent (1, number, value) };
     }
 
+    /** A held note, then in one bypassed block more note-offs (of another note) than the
+        processor keeps room for: rather than allocate, it ends every note. */
+    std::vector<TimedMidi> manyNoteOffsWhileHolding (int heldNote, int numNoteOffs)
+    {
+        std::vector<TimedMidi> events { noteOn (0, heldNote) };
+
+        for (int i = 0; i < numNoteOffs; ++i)
+            events.push_back (noteOff (during, 60));
+
+        return events;
+    }
+
     float peakOf (const juce::AudioBuffer<float>& buffer, juce::Range<int> range)
     {
         float peak = 0.0f;
@@ -45,7 +57,11 @@ TEST (Bypass, NotesThatEndWhileBypassedDoNotSoundAfterwards)
         { "note-on at velocity 0", { noteOn (0, 69), { during, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 0) } }, false },
         { "sustain pedal released", { controller (0, 64, 127), noteOn (0, 69), noteOff (2400, 69), controller (during, 64, 0) }, false },
         { "sostenuto pedal released", { noteOn (0, 69), controller (10, 66, 127), noteOff (2400, 69), controller (during, 66, 0) }, false },
+        { "sustain pedal released at 63", { controller (0, 64, 127), noteOn (0, 69), noteOff (2400, 69), controller (during, 64, 63) }, false },
+        { "sostenuto pedal released at 1", { noteOn (0, 69), controller (10, 66, 127), noteOff (2400, 69), controller (during, 66, 1) }, false },
         { "all notes off", { noteOn (0, 69), controller (during, 123, 0) }, false },
+        { "all sound off", { noteOn (0, 69), controller (during, 120, 0) }, false },
+        { "more ending events than a block keeps", manyNoteOffsWhileHolding (69, 4000), false },
         { "note played while bypassed", { noteOn (0, 60), noteOff (2400, 60), noteOn (during, 69) }, false },
         { "note held through", { noteOn (0, 69) }, true },
     };

@@ -100,6 +100,37 @@ TEST_F (WrittenSounds, EachLv2PresetIsListedAndHoldsThePresetFilesStateUnderItsN
     EXPECT_EQ ((size_t) uris.size(), factorySounds.size());
 }
 
+TEST_F (WrittenSounds, EachVst3PresetIsNamedForItsSoundAndHoldsThePresetFilesState)
+{
+    ASSERT_TRUE (writeAll().wasOk());
+
+    for (const auto& sound : factorySounds)
+    {
+        SCOPED_TRACE (sound.name);
+        juce::MemoryBlock preset;
+        ASSERT_TRUE (folder.getChildFile ("vst3").getChildFile (juce::String (sound.name) + ".vstpreset").loadFileAsData (preset));
+        ASSERT_GE (preset.getSize(), 48u);
+        const auto* bytes = static_cast<const char*> (preset.getData());
+
+        // The header: "VST3", version 1, the component's class ID, the chunk list's offset.
+        EXPECT_EQ (juce::String::fromUTF8 (bytes, 4), "VST3");
+        EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), 1u);
+        EXPECT_EQ (juce::String::fromUTF8 (bytes + 8, 32), "ABCDEF019182FAEB566C6D72566C6D31");
+        const auto listOffset = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + 40);
+        ASSERT_LE (listOffset + 8 + 20, preset.getSize());
+        ASSERT_EQ (juce::String::fromUTF8 (bytes + listOffset, 4), "List");
+        ASSERT_EQ (juce::ByteOrder::littleEndianInt (bytes + listOffset + 4), 1u);
+
+        // Its one chunk, the component state: the preset file's blob.
+        const auto* entry = bytes + listOffset + 8;
+        EXPECT_EQ (juce::String::fromUTF8 (entry, 4), "Comp");
+        const auto offset = (size_t) juce::ByteOrder::littleEndianInt64 (entry + 4);
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt64 (entry + 12);
+        ASSERT_LE (offset + size, listOffset);
+        EXPECT_EQ (juce::MemoryBlock (bytes + offset, size), read (juce::String ("presets/") + sound.name + ".xml"));
+    }
+}
+
 TEST_F (WrittenSounds, WritingAgainLeavesOnlyTheCurrentSoundsAndAFileInTheWayIsAFailure)
 {
     // A sound renamed since the last build leaves no file behind in any form.

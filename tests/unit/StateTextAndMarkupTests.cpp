@@ -52,6 +52,18 @@ TEST (StateText, DecodesOnlyWhatTheFrameworkWritesForABlobOfABoundedSize)
     ASSERT_TRUE (withZero.has_value());
     EXPECT_EQ (*withZero, blob);
 
+    // Every byte value, so that every character of the alphabet is written, its last ('+') too.
+    juce::MemoryBlock everyByte (256);
+
+    for (int i = 0; i < 256; ++i)
+        everyByte[i] = (char) i;
+
+    const auto everyCharacter = everyByte.toBase64Encoding();
+    ASSERT_TRUE (everyCharacter.containsChar ('+') && everyCharacter.containsChar ('.'));
+    const auto decodedEveryByte = StateText::decode (everyCharacter);
+    ASSERT_TRUE (decodedEveryByte.has_value());
+    EXPECT_EQ (*decodedEveryByte, everyByte);
+
     const auto largest = juce::String (StateBlob::maximumSize) + "." + juce::String::repeatedString ("A", ((int) StateBlob::maximumSize * 8 + 5) / 6);
     EXPECT_TRUE (StateText::decode (largest).has_value());
 
