@@ -1,7 +1,11 @@
-// The LV2 plug-in's state door, called through the plug-in's own LV2 interface as a host calls
-// it, with saved states that a damaged session or a hand-written preset holds: whatever other
-// keys a state holds, a state text that is not exactly what the plug-in writes is refused with
-// an error, the host keeps running and the synth keeps its state.
+// The LV2 plug-in called through its own LV2 interface as a host calls it, for what the
+// framework's LV2 hosting cannot show (it makes a new instance whenever it prepares one, and does
+// not say what a restore answered):
+// - the state door, with saved states that a damaged session or a hand-written preset holds:
+//   whatever other keys a state holds, a state text that is not exactly what the plug-in writes
+//   is refused with an error, the host keeps running and the synth keeps its state;
+// - one instance deactivated while a note is held, and activated again: it is silent;
+// - the atom output carries the plug-in's announcements only, never the MIDI that came in.
 
 #ifdef VELMORA_LV2_BINARY_DIR
 
@@ -9,8 +13,10 @@
     #include "support/StateBlobs.h"
 
     #include <lv2/atom/atom.h>
+    #include <lv2/atom/util.h>
     #include <lv2/buf-size/buf-size.h>
     #include <lv2/core/lv2.h>
+    #include <lv2/midi/midi.h>
     #include <lv2/options/options.h>
     #include <lv2/state/state.h>
     #include <lv2/urid/urid.h>
@@ -54,6 +60,74 @@ namespace
         }
 
         bool isReady() const noexcept { return state != nullptr; }
+
+        /** Connects every port of the plug-in (two audio outputs, the atom input and output,
+            latency, free-wheeling and enabled) and activates it. */
+        void activate()
+        {
+            for (uint32_t channel = 0; channel < 2; ++channel)
+                descriptor->connect_port (handle, channel, audio[channel].data());
+
+            descriptor->connect_port (handle, 2, input.data());
+            descriptor->connect_port (handle, 3, output.data());
+            descriptor->connect_port (handle, 4, &latency);
+            descriptor->connect_port (handle, 5, &freeWheeling);
+            descriptor->connect_port (handle, 6, &enabled);
+            descriptor->activate (handle);
+        }
+
+        void deactivate() { descriptor->deactivate (handle); }
+
+        /** Runs one block of 512 frames with these MIDI messages at frame 0; returns its peak. */
+        float run (const std::vector<juce::MidiMessage>& midi = {})
+        {
+            auto* in = reinterpret_cast<LV2_Atom_Sequence*> (input.data());
+            in->atom.type = map (LV2_ATOM__Sequence);
+            lv2_atom_sequence_clear (in);
+
+            for (const auto& message : midi)
+            {
+                struct
+                {
+                    LV2_Atom_Event header;
+                    juce::uint8 bytes[8];
+                } event {};
+
+                event.header.body.size = (uint32_t) message.getRawDataSize();
+                event.header.body.type = map (LV2_MIDI__MidiEvent);
+                std::memcpy (event.bytes, message.getRawData(), (size_t) message.getRawDataSize());
+                lv2_atom_sequence_append_event (in, (uint32_t) (input.size() * sizeof (input[0])) - sizeof (LV2_Atom), &event.header);
+            }
+
+            auto* out = reinterpret_cast<LV2_Atom_Sequence*> (output.data());
+            out->atom.size = (uint32_t) (output.size() * sizeof (output[0])) - sizeof (LV2_Atom);
+            out->atom.type = 0;
+
+            descriptor->run (handle, 512);
+
+            float peak = 0.0f;
+
+            for (const auto& channel : audio)
+                for (const auto sample : channel)
+                    peak = juce::jmax (peak, std::abs (sample));
+
+            return peak;
+        }
+
+        /** The types of the events that the last block wrote to the atom output. */
+        std::vector<LV2_URID> outputEventTypes()
+        {
+            std::vector<LV2_URID> types;
+            const auto* out = reinterpret_cast<const LV2_Atom_Sequence*> (output.data());
+
+            if (out->atom.type != map (LV2_ATOM__Sequence))
+                return types;
+
+            LV2_ATOM_SEQUENCE_FOREACH (out, event)
+            types.push_back (event->body.type);
+
+            return types;
+        }
 
         LV2_URID map (const std::string& uri)
         {
@@ -110,6 +184,11 @@ namespace
             *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
             return found->second.bytes.data();
         }
+
+        std::array<std::array<float, 512>, 2> audio {};
+        std::vector<uint64_t> input = std::vector<uint64_t> (4096);   // 8-byte aligned, as atoms must be
+        std::vector<uint64_t> output = std::vector<uint64_t> (4096);
+        float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
 
         juce::DynamicLibrary library;
         const LV2_Descriptor* descriptor = nullptr;
@@ -200,6 +279,52 @@ TEST (Lv2StateDoor, RestoresAValidStateWhateverProgramTheStateHolds)
     ASSERT_TRUE (restored.has_value()) << error;
     ASSERT_NE (StateBlobs::find (*restored, "space"), nullptr);
     EXPECT_DOUBLE_EQ (StateBlobs::find (*restored, "space")->value, 0.5);
+}
+
+TEST (Lv2Activation, ANoteHeldAcrossADeactivationDoesNotSoundAfterIt)
+{
+    DirectLv2Host host;
+    ASSERT_TRUE (host.isReady());
+    host.activate();
+
+    float before = host.run ({ juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) });
+
+    for (int block = 0; block < 20; ++block)
+        before = host.run();
+
+    ASSERT_GT (before, 0.001f) << "the note is not sounding";
+
+    // The note-off is lost while the instance is inactive.
+    host.deactivate();
+    host.activate();
+
+    float after = 0.0f;
+
+    for (int block = 0; block < 94; ++block)   // a second
+        after = juce::jmax (after, host.run());
+
+    EXPECT_LT (after, 1.0e-6f);
+}
+
+TEST (Lv2Activation, TheAtomOutputCarriesNoMidi)
+{
+    DirectLv2Host host;
+    ASSERT_TRUE (host.isReady());
+    host.activate();
+
+    const auto midiEvent = host.map (LV2_MIDI__MidiEvent);
+    const auto atomObject = host.map (LV2_ATOM__Object);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        host.run ({ juce::MidiMessage::noteOn (1, 60 + block, (juce::uint8) 100), juce::MidiMessage::noteOff (1, 59 + block) });
+
+        for (const auto type : host.outputEventTypes())
+        {
+            EXPECT_NE (type, midiEvent) << "block " << block;
+            EXPECT_EQ (type, atomObject) << "block " << block << ": not an announcement";
+        }
+    }
 }
 
 #endif
