@@ -9,14 +9,18 @@ audio backend, with a HOME of its own that holds only the plug-in under test.
      synth and exports, at 48 kHz: A4 at the defaults, at a gain of -6 dB set through the host,
      and with a -20 dB step in the host's gain automation; then it sets values to keep, exports
      them and saves.
-  3. A new Ardour loads the saved session and exports the note again.
+  3. A new Ardour loads the saved session and exports the note again, before any audio restart;
+     another loads a copy of it in which the synth's saved state is damaged (for VST3 the size of
+     the framework's own data in the component state, for LV2 a state text that names a negative
+     size, beside an 8-byte program number).
   4. A new Ardour loads it again and looks for the factory sounds among the plug-in's presets
      (the VST3's preset files are put in ~/.vst3/presets/Velmora/Velmora, the folder of a
      user's VST3 presets); for the LV2 it loads one and exports the note.
 
 Checked: the host's controls for the five parameters (their ranges; their values where the host
 shows a plug-in's values, the VST3's), A4 at 440 Hz peaking at -12 dBFS, -18 dBFS at -6 dB, the
-automation step, the reloaded session sounding as it did when saved, every factory sound among
+automation step, the reloaded session sounding as it did when saved, the damaged session opening
+with the other track's synth as saved and the damaged one still playing, every factory sound among
 the presets, and the LV2 preset sounding as velmora-render plays its preset file.
 
 Usage: ardour_acceptance.py FORMAT --bundle DIR --sounds DIR --renderer PATH --work-dir DIR
@@ -24,6 +28,7 @@ Usage: ardour_acceptance.py FORMAT --bundle DIR --sounds DIR --renderer PATH --w
 """
 
 import argparse
+import base64
 import math
 import os
 import re
@@ -31,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import wave
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 import numpy as np
@@ -52,6 +58,7 @@ PARAMETERS = {
     "age": (0.01, 1.0, 0.01),
 }
 SAVED = {"gain": -9.0, "time": 0.25, "color": 3.0, "space": 0.3, "age": 0.01}
+OTHER_SAVED = {"gain": -3.0, **{name: p[2] for name, p in PARAMETERS.items() if name != "gain"}}
 
 # The factory sound that the LV2 step loads: one with an echo and a reverb and no noise, so that
 # Ardour's export and the renderer's can be held against each other piece by piece.
@@ -218,6 +225,58 @@ def check_same_sound(saved_path, reloaded_path):
     return largest
 
 
+def synth_processor(session_file, track):
+    """The session's XML and the synth's processor element on a track."""
+    tree = ElementTree.parse(session_file)
+    for route in tree.getroot().iter("Route"):
+        if route.get("name") == track:
+            for processor in route.iter("Processor"):
+                if processor.get("name") == "Velmora":
+                    return tree, processor
+    raise CheckFailed(f"no Velmora on the track {track} in {session_file}")
+
+
+def damage_state(session, plugin_format):
+    """Damages the saved state of the synth on the track Synth, as a damaged disk or another tool
+    would: the VST3's component state gets a size of the framework's own data far beyond its
+    length; the LV2's state text a negative size, with a program number of 8 bytes beside it."""
+    session_file = session / "velmora.ardour"
+    tree, processor = synth_processor(session_file, "Synth")
+
+    if plugin_format == "VST3":
+        chunk = processor.find(".//chunk")
+        check(chunk is not None, "the VST3 synth's state has no chunk")
+        data = bytearray(base64.b64decode(chunk.text))
+        marker = data.rfind(b"JUCEPrivateDataList")
+        check(marker > 8, "no framework data in the VST3 synth's state")
+        data[marker - 8:marker] = (0x7FFFFFFFFFFFFFF0).to_bytes(8, "little")
+        chunk.text = base64.b64encode(bytes(data)).decode()
+        tree.write(session_file, encoding="UTF-8", xml_declaration=True)
+        return
+
+    state_dir = processor.find("lv2").get("state-dir")
+    state_file = session / "plugins" / processor.get("id") / state_dir / "state.ttl"
+    text = state_file.read_text()
+    damaged, count = re.subn(r'(<http://velmora.invalid/synth:StateString>) "[^"]*"',
+                             '<http://velmora.invalid/synth:Program> [ a atom:Int ; '
+                             'rdf:value "AAAAAAAAAAA="^^xsd:base64Binary ] ;\n\t\t\\1 "-1.AB"', text)
+    check(count == 1, f"no state text in {state_file}:\n{text}")
+    state_file.write_text(damaged)
+
+
+def check_damaged_session(output, shown, plugin_format, exports):
+    """The damaged session opened: both synths are there, the other track's as it was saved (where
+    the host shows a plug-in's values), and the damaged one still plays."""
+    other = {m.group(1): float(m.group(2)) for m in re.finditer(r"^OTHER (\w+) (\S+)$", output, re.M)}
+    check(len(shown) == 5 and len(other) == 5, f"the damaged session shows no synth on each track:\n{output}")
+    if plugin_format == "VST3":
+        check_values(shown_values([(name, value, 0.0, 1.0) for name, value in other.items()], plugin_format),
+                     OTHER_SAVED, "in the damaged session, the other track")
+    level = peak_db(section(read_wav(exports / "damaged.wav"), NOTE_ON, NOTE_OFF))
+    check(level > -40.0, f"the damaged session's synth does not play (peak {level:.2f} dBFS)")
+    return level
+
+
 def check_presets(output, names):
     offered = dict(re.findall(r"^PRESET (.+) (true|false)$", output, re.M))
     missing = [name for name in names if offered.get(name) != "true"]
@@ -289,6 +348,13 @@ def main():
 
         difference = check_same_sound(exports / "saved.wav", exports / "reloaded.wav")
 
+        damaged = work / "session-damaged"
+        shutil.rmtree(damaged, ignore_errors=True)
+        shutil.copytree(session, damaged)
+        damage_state(damaged, plugin_format)
+        shown, output = run_step("damaged", plugin_format, home, damaged, exports)
+        damaged_level = check_damaged_session(output, shown, plugin_format, exports)
+
         _, output = run_step("presets", plugin_format, home, session, exports, [LOADED_SOUND, *names])
         check_presets(output, names)
         preset_difference = None
@@ -302,7 +368,8 @@ def main():
 
     print(f"{plugin_format} in Ardour: A4 at {measured['pitch']:.2f} Hz peaking at {measured['peak']:.2f} dBFS; "
           f"{measured['-6 dB']:.2f} dBFS at -6 dB; automation step {measured['step']:.2f} dB; "
-          f"reloaded session within {difference:.2f} dB of the saved one")
+          f"reloaded session within {difference:.2f} dB of the saved one; "
+          f"the damaged session opens, its synth playing at {damaged_level:.2f} dBFS")
     print("host's values after loading: " + ", ".join(f"{k} {v:g}" for k, v in loaded.items()))
     print("host's values after the reload: " + ", ".join(f"{k} {v:g}" for k, v in reloaded.items()))
     print(f"the host offers the {len(names)} factory sounds as presets"

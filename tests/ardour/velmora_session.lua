@@ -6,23 +6,28 @@
 -- FORMAT is LV2 or VST3. The steps, each in an Ardour of its own, on the session that the step
 -- before saved:
 --   create      a session with a MIDI track playing the synth, and the test's note script in
---               front of it (A4 from 0.5 s to 1.5 s); prints what the host shows
+--               front of it (A4 from 0.5 s to 1.5 s), and a second track "Other" with a synth
+--               that plays nothing; prints what the host shows
 --   defaults    exports the note at the defaults
 --   gain        sets the gain to -6 dB through the host and exports the note
 --   automation  holds the note (time 0.25) and steps the gain automation from 0 dB to -20 dB at
 --               1.0 s, and exports it
---   keep        sets the values to keep through the host, restarts the plug-in's audio, prints
---               them, exports, and saves
---   reload      prints what the host shows of the saved session, restarts the plug-in's audio and
---               exports the note again
+--   keep        sets the values to keep through the host (and the other track's gain to -3 dB),
+--               restarts the plug-in's audio, prints them, exports, and saves
+--   reload      prints what the host shows of the saved session and exports the note again,
+--               before any audio restart
+--   damaged     the same for a copy of the session in which the synth's saved state is damaged
+--               (ardour_acceptance.py damages it); prints the other track's values as
+--               "OTHER <id> <value>" too
 --   presets     ardour7-lua velmora_session.lua presets FORMAT SESSION EXPORTS LOAD NAME...:
 --               prints which of the named presets the host offers for the plug-in; for the LV2
---               loads the preset LOAD, restarts the plug-in's audio and exports the note. (Loading
+--               loads the preset LOAD and exports the note. (Loading
 --               a VST3 preset waits for ever in a host without its window: the host answers the
 --               plug-in's report of new values on a thread that a headless Ardour does not run.)
 --
--- Space's reverb takes its settings when the audio restarts, so the steps that hold sounds
--- against each other restart the plug-in's audio (deactivate, activate) before they export.
+-- A Space value set through the host reaches the reverb when the audio restarts, so the step that
+-- sets the values restarts the plug-in's audio (deactivate, activate) before it exports; a session
+-- that opens and a preset that loads are heard whole at once.
 --
 -- Output lines: "CONTROL <id> <value> <lower> <upper>", "PRESET <name> <offered: true or false>",
 -- "EXPORTED <name>" and, when the step's work is done and saved, "DONE".
@@ -120,10 +125,10 @@ local function export (name, seconds)
 	print ("EXPORTED " .. name)
 end
 
-local function load ()
+local function load (name)
 	if not load_session (session_folder, session_name) then fail ("cannot load the session") end
-	local track = Session:route_by_name ("Synth")
-	if track:isnil () then fail ("the session has no track Synth") end
+	local track = Session:route_by_name (name or "Synth")
+	if track:isnil () then fail ("the session has no track " .. (name or "Synth")) end
 	local synth = synth_of (track)
 	return controls_of (synth), synth
 end
@@ -147,6 +152,12 @@ if phase == "create" then
 	                                       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	local track = tracks:front ()
 	local synth = synth_of (track)
+
+	local others = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
+	                                       ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
+	                                       true, info, nil, nil, 1, "Other",
+	                                       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	if others:size () ~= 1 then fail ("cannot make the track Other") end
 
 	local notes = ARDOUR.LuaAPI.new_plugin (Session, "Velmora Test Notes", ARDOUR.PluginType.Lua, "")
 	if notes:isnil () then fail ("no note script") end
@@ -186,17 +197,28 @@ elseif phase == "keep" then
 	set (controls, "color", 3)
 	set (controls, "space", 0.3)
 	set (controls, "age", 0.01)
+	set (controls_of (synth_of (Session:route_by_name ("Other"))), "gain", -3)
 	let_run ()
 	restart_audio (synth)
 	show (controls)
 	export ("saved", 2.5)
 	Session:save_state ("")
 elseif phase == "reload" then
-	local controls, synth = load ()
+	local controls = load ()
 	let_run ()
 	show (controls)
-	restart_audio (synth)
 	export ("reloaded", 2.5)
+elseif phase == "damaged" then
+	local controls = load ()
+	let_run ()
+	show (controls)
+	local other = Session:route_by_name ("Other")
+	if other:isnil () then fail ("the session has no track Other") end
+	local other_controls = controls_of (synth_of (other))
+	for _, id in ipairs (parameter_ids) do
+		print (string.format ("OTHER %s %.6f", id, other_controls[id]:get_value ()))
+	end
+	export ("damaged", 2.5)
 elseif phase == "presets" then
 	local _, synth = load ()
 	local plugin = synth:to_insert ():plugin (0)
@@ -207,7 +229,7 @@ elseif phase == "presets" then
 	if format == "LV2" then
 		local preset = plugin:preset_by_label (arg[5])
 		if not preset or not plugin:load_preset (preset) then fail ("cannot load the preset " .. arg[5]) end
-		restart_audio (synth)
+		let_run ()
 		export ("preset", 2.5)
 	end
 else
