@@ -42,6 +42,7 @@ public:
         without new notes (a prepare does the same). The parameters and the state stay.
         Allocates nothing; not concurrently with processBlock. */
     void reset() override;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
