@@ -1,0 +1,36 @@
+#include "SettingsLock.h"
+
+#include <windows.h>
+
+// A lock file opened without sharing: while this process has it open, no other can open it.
+// The file's folder is the user's own (the application data folder), so no other user can hold it.
+
+SettingsLock::SettingsLock (const juce::File& settingsFile)
+{
+    if (const auto made = settingsFile.getParentDirectory().createDirectory(); made.failed())
+    {
+        problem = "its folder cannot be made (" + made.getErrorMessage() + ")";
+        return;
+    }
+
+    const auto path = settingsFile.getFullPathName() + ".lock";
+    const auto file = CreateFileW (path.toWideCharPointer(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (file == INVALID_HANDLE_VALUE)
+    {
+        const auto error = GetLastError();
+        problem = error == ERROR_SHARING_VIOLATION ? juce::String ("another Velmora holds it")
+                                                   : "the lock file " + path + " cannot be opened (error " + juce::String ((int) error) + ")";
+        return;
+    }
+
+    handle = (juce::int64) (juce::pointer_sized_int) file;
+    held = true;
+}
+
+SettingsLock::~SettingsLock()
+{
+    if (held)
+        CloseHandle ((HANDLE) (juce::pointer_sized_int) handle);
+}
