@@ -29,7 +29,7 @@ namespace StateBlob
         referenceWork: references times length, per value, in the form written back). Each unit
         is about a byte copied; this bounds the reading of any accepted state, and of what the
         processor writes back for it, to a fraction of a second. A state has no references. */
-    inline constexpr std::uint64_t maximumReferenceWork = std::uint64_t (1) << 30;
+    inline constexpr std::uint64_t maximumReferenceWork = std::uint64_t (1) << 28;
 
     /** The XML inside a blob, or null when the blob is not one: larger than maximumSize, 8 bytes
         or fewer, another magic, a length of 0 or less or longer than the bytes that follow, text
