@@ -38,7 +38,15 @@ namespace
 
 SettingsLock::SettingsLock (const juce::File& settingsFile)
 {
-    if (const auto made = settingsFile.getParentDirectory().createDirectory(); made.failed())
+    const auto folder = settingsFile.getParentDirectory();
+
+    if (folder.exists() && ! folder.isDirectory())
+    {
+        problem = folder.getFullPathName() + " is not a folder";
+        return;
+    }
+
+    if (const auto made = folder.createDirectory(); made.failed())
     {
         problem = "its folder cannot be made (" + made.getErrorMessage() + ")";
         return;

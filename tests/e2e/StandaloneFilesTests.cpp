@@ -227,5 +227,7 @@ TEST_F (StandaloneFilesTest, SettingsThatCannotBeWrittenAtQuitAreReported)
     application->sendSignal (SIGINT);
     const auto status = application->waitForExit (30000);
     ASSERT_TRUE (status.has_value() && status->isCleanExit()) << application->readOutput();
-    EXPECT_TRUE (application->readOutput().contains ("Could not write the settings file " + settingsFile().getFullPathName())) << application->readOutput();
+    // Told at start (the lock beside the file cannot be taken) and at quit, with the cause.
+    EXPECT_TRUE (application->readOutput().contains (folder.getFullPathName() + " is not a folder")) << application->readOutput();
+    EXPECT_TRUE (application->readOutput().contains ("are not stored")) << application->readOutput();
 }

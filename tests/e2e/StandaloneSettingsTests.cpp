@@ -180,7 +180,7 @@ TEST_F (StandaloneSettingsTest, ASecondBadSettingsFileIsSetAsideBesideTheFirst)
         setAside.add (file.loadFileAsString());
 
     setAside.sort (false);
-    EXPECT_EQ (setAside, juce::StringArray (bad, 2)) << "an earlier bad settings file was lost";
+    EXPECT_EQ (setAside.joinIntoString (" | "), juce::StringArray (bad, 2).joinIntoString (" | ")) << "an earlier bad settings file was lost";
 }
 
 //==============================================================================
