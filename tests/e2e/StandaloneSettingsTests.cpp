@@ -254,3 +254,35 @@ TEST_F (StandaloneSettingsTest, TwoHomesWhoseSettingsFolderIsOneShareOneLock)
     EXPECT_TRUE (second.readOutput().contains ("not stored")) << second.readOutput();
     EXPECT_TRUE (storedBlob() == firstState) << "the second instance overwrote the first one's state";
 }
+
+TEST_F (StandaloneSettingsTest, SettingsOnAReadOnlyFileSystemAreReadButNeitherLockedNorStored)
+{
+    // The settings' folder on a small file system of its own, made read-only once they are in it.
+    // Mounting needs the right to (root, as in CI).
+    const auto folder = settingsFile().getParentDirectory();
+    const auto log = workFolder.getChildFile ("mount.log");
+    ASSERT_TRUE (folder.createDirectory());
+
+    if (! runTool ({ "mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", folder.getFullPathName() }, {}, log, 10000).succeeded())
+    {
+        std::cout << "[ skipped  ] mounting a file system needs the right to" << std::endl;
+        return;
+    }
+
+    struct Unmount
+    {
+        juce::File folder, log;
+        ~Unmount() { runTool ({ "umount", "-l", folder.getFullPathName() }, {}, log, 10000); }
+    } unmount { folder, log };
+
+    ASSERT_TRUE (writeSettingsValues (settingsFile(), { { "filterState", playedState() } }));
+    ASSERT_TRUE (runTool ({ "mount", "-o", "remount,ro", folder.getFullPathName() }, {}, log, 10000).succeeded());
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    EXPECT_TRUE (waitForWindow ("Settings in use").has_value()) << "no notice";
+    EXPECT_TRUE (application->readOutput().contains ("cannot be locked")) << application->readOutput();
+    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Return" }));
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows (StateBlobs::withParameters (played), "settings read from a read-only folder"));
+    ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+    ASSERT_NO_FATAL_FAILURE (expectStoredValues (played));
+}
