@@ -148,6 +148,18 @@ TEST_F (StandaloneSettingsTest, AQuitUnderAFileSizeLimitSaysSoAndLeavesNoTempora
     EXPECT_TRUE (filesBeside (settingsFile()).isEmpty()) << filesBeside (settingsFile()).joinIntoString (", ");
 }
 
+TEST_F (StandaloneSettingsTest, ATemporaryFileLeftByAnInterruptedWriteIsRemovedAtTheNextStart)
+{
+    // What the framework's writer of the settings left when a run was killed while writing.
+    ASSERT_TRUE (writeSettingsValues (settingsFile(), { { "filterState", playedState() } }));
+    const auto leftover = settingsFile().getSiblingFile ("Velmora_temp5f3a91c2.settings");
+    ASSERT_TRUE (leftover.replaceWithText ("<PROPERTIES><VALUE name=\"filterState\" val=\"12"));
+
+    ASSERT_NO_FATAL_FAILURE (startAndQuit ("Removed " + leftover.getFullPathName()));
+    EXPECT_FALSE (leftover.exists());
+    ASSERT_NO_FATAL_FAILURE (expectStoredValues (played));
+}
+
 TEST_F (StandaloneSettingsTest, AStoredStateRefusedAtStartIsSetAsideNotLost)
 {
     // Well-formed and decodable, but with more elements than any state may have.
@@ -194,6 +206,8 @@ TEST_F (StandaloneSettingsTest, ALockThatCannotBeTakenMakesASecondInstanceThatSa
         { "the lock path is a folder", [] (const juce::File& lock) { return lock.createDirectory().wasOk(); } },
         { "the lock path is a link", [] (const juce::File& lock)
           { return symlink ((lock.getFullPathName() + ".target").toRawUTF8(), lock.getFullPathName().toRawUTF8()) == 0; } },
+        { "the lock file belongs to another user", [] (const juce::File& lock)
+          { return geteuid() == 0 && lock.replaceWithText ({}) && chown (lock.getFullPathName().toRawUTF8(), 65534, 65534) == 0; } },
         { "the folder cannot be written", [] (const juce::File& lock)
           { return geteuid() != 0 && chmod (lock.getParentDirectory().getFullPathName().toRawUTF8(), 0500) == 0; } },
     };
@@ -209,7 +223,7 @@ TEST_F (StandaloneSettingsTest, ALockThatCannotBeTakenMakesASecondInstanceThatSa
 
         if (! row.make (lock))
         {
-            std::cout << "[ skipped  ] " << row.name << ": cannot be arranged here (root ignores permissions)" << std::endl;
+            std::cout << "[ skipped  ] " << row.name << ": cannot be arranged by this user" << std::endl;
             continue;
         }
 
