@@ -71,9 +71,10 @@ namespace
         }
     }
 
-    const char* shapeNames[] = { "plain 16 MB value", "references at the end of a 16 MB value", "one value of references",
-                                 "64 values of references", "4080 values of references", "4080 values of raw non-ASCII",
-                                 "3 M references in text content" };
+    const char* shapeNames[] = {
+        "plain 16 MB value",         "references at the end of a 16 MB value", "one value of references",       "64 values of references",
+        "4080 values of references", "4080 values of raw non-ASCII",           "3 M references in text content"
+    };
 
     void restore (benchmark::State& state, bool rereadWritten)
     {

@@ -59,8 +59,9 @@ juce::String SettingsGuard::getNotice() const
     if (! isReadOnly())
         return {};
 
-    const auto why = lock.getProblem() == "another Velmora holds it" ? "Another Velmora is running with the settings in " + file.getFullPathName() + "."
-                                                                      : "The settings in " + file.getFullPathName() + " cannot be locked: " + lock.getProblem() + ".";
+    const auto why = lock.getProblem() == "another Velmora holds it"
+        ? "Another Velmora is running with the settings in " + file.getFullPathName() + "."
+        : "The settings in " + file.getFullPathName() + " cannot be locked: " + lock.getProblem() + ".";
     return why + " This one starts from them and plays as usual, but does not store its state or settings when it quits.";
 }
 
@@ -68,7 +69,8 @@ void SettingsGuard::removeLeftovers()
 {
     // The framework wrote the settings through a temporary file beside them, which a run killed
     // while writing left behind.
-    for (const auto& leftover : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Velmora_temp*.settings", juce::File::FollowSymlinks::no))
+    for (const auto& leftover :
+         file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Velmora_temp*.settings", juce::File::FollowSymlinks::no))
         if (leftover.deleteFile())
             tell ("Removed " + leftover.getFullPathName() + ", left behind by an interrupted write of the settings.");
 }

@@ -66,7 +66,9 @@ SettingsLock::SettingsLock (const juce::File& settingsFile)
         return;
     }
 
-    struct stat status {};
+    struct stat status
+    {
+    };
 
     if (fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode) || status.st_uid != geteuid())
     {

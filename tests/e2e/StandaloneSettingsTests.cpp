@@ -10,7 +10,9 @@ namespace
 {
     int modeOf (const juce::File& file)
     {
-        struct stat status {};
+        struct stat status
+        {
+        };
         return stat (file.getFullPathName().toRawUTF8(), &status) == 0 ? (int) (status.st_mode & 07777) : -1;
     }
 
@@ -72,7 +74,9 @@ TEST_F (StandaloneSettingsTest, ValuesThatWouldBeDearToReadAreDroppedAndTheState
     } rows[] = {
         { "an escaped value nesting 34 levels", { { "audioSetup", nested } } },
         { "a small internal entity in the audio setup", { { "audioSetup", "<!DOCTYPE a [<!ENTITY e \"xxxxxxxxxx\">]><a b=\"&e;&e;&e;\"/>" } } },
-        { "100,000 values", [] {
+        { "100,000 values",
+          []
+          {
               std::vector<std::pair<juce::String, juce::String>> values;
 
               for (int i = 0; i < 100000; ++i)
@@ -95,8 +99,7 @@ TEST_F (StandaloneSettingsTest, ValuesThatWouldBeDearToReadAreDroppedAndTheState
 
         // Only what the application writes is written back, and the next start reads all of it.
         for (const auto& name : valueNames (settingsFile()))
-            EXPECT_TRUE (juce::StringArray ({ "filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY", "lastStateFile" }).contains (name))
-                << name;
+            EXPECT_TRUE (juce::StringArray ({ "filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY", "lastStateFile" }).contains (name)) << name;
 
         ASSERT_NO_FATAL_FAILURE (startApplication());
         EXPECT_FALSE (application->readOutput().contains ("Velmora:")) << application->readOutput();
@@ -204,12 +207,13 @@ TEST_F (StandaloneSettingsTest, ALockThatCannotBeTakenMakesASecondInstanceThatSa
         std::function<bool (const juce::File& lock)> make;
     } rows[] = {
         { "the lock path is a folder", [] (const juce::File& lock) { return lock.createDirectory().wasOk(); } },
-        { "the lock path is a link", [] (const juce::File& lock)
-          { return symlink ((lock.getFullPathName() + ".target").toRawUTF8(), lock.getFullPathName().toRawUTF8()) == 0; } },
-        { "the lock file belongs to another user", [] (const juce::File& lock)
+        { "the lock path is a link",
+          [] (const juce::File& lock) { return symlink ((lock.getFullPathName() + ".target").toRawUTF8(), lock.getFullPathName().toRawUTF8()) == 0; } },
+        { "the lock file belongs to another user",
+          [] (const juce::File& lock)
           { return geteuid() == 0 && lock.replaceWithText ({}) && chown (lock.getFullPathName().toRawUTF8(), 65534, 65534) == 0; } },
-        { "the folder cannot be written", [] (const juce::File& lock)
-          { return geteuid() != 0 && chmod (lock.getParentDirectory().getFullPathName().toRawUTF8(), 0500) == 0; } },
+        { "the folder cannot be written",
+          [] (const juce::File& lock) { return geteuid() != 0 && chmod (lock.getParentDirectory().getFullPathName().toRawUTF8(), 0500) == 0; } },
     };
 
     for (const auto& row : rows)
@@ -245,7 +249,8 @@ TEST_F (StandaloneSettingsTest, TwoHomesWhoseSettingsFolderIsOneShareOneLock)
     const auto otherHome = workFolder.getChildFile ("other-home");
     ASSERT_TRUE (otherHome.createDirectory());
     ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
-    ASSERT_EQ (symlink (settingsFile().getParentDirectory().getFullPathName().toRawUTF8(), otherHome.getChildFile (".config").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (settingsFile().getParentDirectory().getFullPathName().toRawUTF8(), otherHome.getChildFile (".config").getFullPathName().toRawUTF8()),
+               0);
 
     ASSERT_NO_FATAL_FAILURE (startApplication());
     const auto centre = layout.editorToScreen (colorKnob.getCentre());

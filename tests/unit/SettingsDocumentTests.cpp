@@ -31,7 +31,8 @@ namespace
 TEST (SettingsDocument, KeepsOnlyTheKnownValuesThatPassTheStateRules)
 {
     const auto state = value ("filterState", "12.ABCDEFGHIJKLMNOP");
-    const juce::String manyValues = [] {
+    const juce::String manyValues = []
+    {
         juce::MemoryOutputStream out;
 
         for (int i = 0; i < 100000; ++i)
@@ -50,14 +51,22 @@ TEST (SettingsDocument, KeepsOnlyTheKnownValuesThatPassTheStateRules)
         { "what the program writes",
           "<PROPERTIES>" + state + value ("audioSetup", "<DEVICESETUP deviceType=\"ALSA\"/>") + value ("windowX", "10") + value ("windowY", "20")
               + value ("shouldMuteInput", "1") + value ("lastStateFile", "/home/\xc3\xa9/s.state") + "</PROPERTIES>",
-          true, { "filterState", "audioSetup", "windowX", "windowY", "shouldMuteInput", "lastStateFile" } },
-        { "an XML value as an element, as the framework wrote it", "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP/></VALUE></PROPERTIES>", true, { "audioSetup" } },
+          true,
+          { "filterState", "audioSetup", "windowX", "windowY", "shouldMuteInput", "lastStateFile" } },
+        { "an XML value as an element, as the framework wrote it",
+          "<PROPERTIES><VALUE name=\"audioSetup\"><DEVICESETUP/></VALUE></PROPERTIES>",
+          true,
+          { "audioSetup" } },
         { "100,000 unknown values", "<PROPERTIES>" + state + manyValues + "</PROPERTIES>", true, { "filterState" } },
         { "an escaped audio setup nesting 34 levels", "<PROPERTIES>" + state + value ("audioSetup", nested (34)) + "</PROPERTIES>", true, { "filterState" } },
         { "as deep as allowed", "<PROPERTIES>" + value ("audioSetup", nested (StateBlob::maximumNesting)) + "</PROPERTIES>", true, { "audioSetup" } },
         { "an internal entity in a value",
-          "<PROPERTIES>" + state + value ("audioSetup", "<!DOCTYPE a [<!ENTITY e \"xx\">]><a b=\"&e;\"/>") + "</PROPERTIES>", true, { "filterState" } },
-        { "an oversized window position", "<PROPERTIES>" + state + value ("windowX", juce::String::repeatedString ("1", 100)) + "</PROPERTIES>", true,
+          "<PROPERTIES>" + state + value ("audioSetup", "<!DOCTYPE a [<!ENTITY e \"xx\">]><a b=\"&e;\"/>") + "</PROPERTIES>",
+          true,
+          { "filterState" } },
+        { "an oversized window position",
+          "<PROPERTIES>" + state + value ("windowX", juce::String::repeatedString ("1", 100)) + "</PROPERTIES>",
+          true,
           { "filterState" } },
         { "a value twice", "<PROPERTIES>" + value ("windowX", "1") + value ("windowX", "2") + "</PROPERTIES>", true, { "windowX" } },
         { "a document type", "<!DOCTYPE PROPERTIES [<!ENTITY e \"x\">]><PROPERTIES>" + state + "</PROPERTIES>", false, {} },

@@ -93,8 +93,7 @@ TEST (StateReadingCost, SixteenMegabyteStatesAreReadOnlyWhenTheirWorkIsBoundedAn
     } rows[] = {
         { "3 M &amp; in one attribute", header + "<APVTS note=\"" + repeated ("&amp;", 3000000) + "\">" + allFive + "</APVTS>", false },
         { "2.6 M &#233; in one attribute", header + "<APVTS note=\"" + repeated ("&#233;", 2600000) + "\">" + allFive + "</APVTS>", false },
-        { "2.6 M raw \xc3\xa9, written back as references", header + "<APVTS note=\"" + repeated ("\xc3\xa9", 2600000) + "\">" + allFive + "</APVTS>",
-          false },
+        { "2.6 M raw \xc3\xa9, written back as references", header + "<APVTS note=\"" + repeated ("\xc3\xa9", 2600000) + "\">" + allFive + "</APVTS>", false },
         { "references spread over 4080 attributes", header + "<APVTS" + attributes (4080, repeated ("&amp;", 780)) + ">" + allFive + "</APVTS>", false },
         { "3 M references in text content", header + "<APVTS>" + allFive + repeated ("&amp;", 3000000) + "</APVTS>", true },
         { "a few references in each of 4000 attributes beside 16 MB of text",
