@@ -59,9 +59,8 @@ juce::String SettingsGuard::getNotice() const
     if (! isReadOnly())
         return {};
 
-    const auto why = lock.getProblem() == "another Velmora holds it"
-        ? "Another Velmora is running with the settings in " + file.getFullPathName() + "."
-        : "The settings in " + file.getFullPathName() + " cannot be locked: " + lock.getProblem() + ".";
+    const auto why = lock.isHeldByAnother() ? "Another Velmora is running with the settings in " + file.getFullPathName() + "."
+                                            : "The settings in " + file.getFullPathName() + " cannot be locked: " + lock.getProblem() + ".";
     return why + " This one starts from them and plays as usual, but does not store its state or settings when it quits.";
 }
 

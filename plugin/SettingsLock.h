@@ -23,11 +23,14 @@ public:
 
     bool isHeld() const noexcept { return held; }
 
+    /** Whether it is not held because another Velmora holds it (rather than because something failed). */
+    bool isHeldByAnother() const noexcept { return heldByAnother; }
+
     /** Why it is not held: "another Velmora holds it", or what failed. */
     const juce::String& getProblem() const noexcept { return problem; }
 
 private:
-    bool held = false;
+    bool held = false, heldByAnother = false;
     juce::String problem;
     juce::int64 handle = -1;
 

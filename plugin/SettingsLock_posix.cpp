@@ -80,8 +80,9 @@ SettingsLock::SettingsLock (const juce::File& settingsFile)
     if (flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
         const auto error = errno;
-        problem = error == EWOULDBLOCK ? juce::String ("another Velmora holds it")
-                                       : "the lock file " + juce::String (path) + " cannot be locked (" + systemError (error) + ")";
+        heldByAnother = error == EWOULDBLOCK;
+        problem = heldByAnother ? juce::String ("another Velmora holds it")
+                                : "the lock file " + juce::String (path) + " cannot be locked (" + systemError (error) + ")";
         close (fd);
         return;
     }

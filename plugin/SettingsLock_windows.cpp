@@ -27,8 +27,9 @@ SettingsLock::SettingsLock (const juce::File& settingsFile)
     if (file == INVALID_HANDLE_VALUE)
     {
         const auto error = GetLastError();
-        problem = error == ERROR_SHARING_VIOLATION ? juce::String ("another Velmora holds it")
-                                                   : "the lock file " + path + " cannot be opened (error " + juce::String ((int) error) + ")";
+        heldByAnother = error == ERROR_SHARING_VIOLATION;
+        problem = heldByAnother ? juce::String ("another Velmora holds it")
+                                : "the lock file " + path + " cannot be opened (error " + juce::String ((int) error) + ")";
         return;
     }
 
