@@ -29,6 +29,29 @@ namespace PresetFiles
     void showSaveFailure (const juce::File& file, const juce::Result& failure)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error whilst saving",
-                                                "Couldn't write to " + file.getFullPathName() + ": " + failure.getErrorMessage());
+                                                "Couldn't write to\n" + pathForAlert (file) + ":\n" + failure.getErrorMessage());
+    }
+
+    juce::String pathForAlert (const juce::File& file)
+    {
+        constexpr int lineLength = 60;
+        const auto path = file.getFullPathName();
+        juce::String text, line;
+
+        for (auto c = path.getCharPointer(); ! c.isEmpty();)
+        {
+            const auto character = c.getAndAdvance();
+            line += character;
+
+            const auto atSeparator = character == juce::File::getSeparatorChar() && line.length() >= lineLength / 2;
+
+            if (atSeparator || line.length() >= lineLength)
+            {
+                text << line << "\n";
+                line.clear();
+            }
+        }
+
+        return (text + line).trimEnd();
     }
 }

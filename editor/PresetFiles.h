@@ -22,4 +22,9 @@ namespace PresetFiles
 
     /** Tells the user, in the framework's alert, that saving `file` failed and why. */
     void showSaveFailure (const juce::File& file, const juce::Result& failure);
+
+    /** The whole path of `file` in lines short enough for an alert, broken after separators
+        (and inside a name longer than a line): the alert wraps only at spaces, so a long path
+        would run off its edge and hide the file name. */
+    juce::String pathForAlert (const juce::File& file);
 }

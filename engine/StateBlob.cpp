@@ -20,6 +20,9 @@ namespace
         if (markup.attributes > StateBlob::maximumAttributes)
             return "its XML has more than " + juce::String (StateBlob::maximumAttributes) + " attributes";
 
+        if (markup.referenceWork > StateBlob::maximumReferenceWork)
+            return "its XML has too many character references (&...;) for the length of its values";
+
         return {};
     }
 

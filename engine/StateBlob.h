@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cstdint>
 
 /**
     The processor's saved state as bytes: the framework's binary XML wrapper (4-byte magic "VC2!",
@@ -12,7 +13,8 @@
     The reader allows far more than that, but refuses XML that no state needs and that would make
     the framework's parser or value tree work harder than in proportion to the text: document
     type declarations (and so any entity that could expand), deep nesting, thousands of elements
-    or attributes, and the "base64:" attributes that the value tree decodes.
+    or attributes, values with many character references (which the framework reads in time that
+    grows with their square), and the "base64:" attributes that the value tree decodes.
 */
 namespace StateBlob
 {
@@ -22,6 +24,12 @@ namespace StateBlob
     inline constexpr int maximumNesting = 32;
     inline constexpr int maximumElements = 1024;
     inline constexpr int maximumAttributes = 4096;
+
+    /** The most work the framework's reader may do on character references (MarkupScan's
+        referenceWork: references times length, per value, in the form written back). Each unit
+        is about a byte copied; this bounds the reading of any accepted state, and of what the
+        processor writes back for it, to a fraction of a second. A state has no references. */
+    inline constexpr std::uint64_t maximumReferenceWork = std::uint64_t (1) << 28;
 
     /** The XML inside a blob, or null when the blob is not one: larger than maximumSize, 8 bytes
         or fewer, another magic, a length of 0 or less or longer than the bytes that follow, text

@@ -1,7 +1,10 @@
 #include "SettingsGuard.h"
 #include "../engine/FileKind.h"
-#include "../engine/MarkupScan.h"
+#include "../engine/SettingsDocument.h"
+#include "../engine/StagedFile.h"
+#include "../engine/StateFile.h"
 #include "../engine/StateText.h"
+#include "../engine/VelmoraAudioProcessor.h"
 
 #include <iostream>
 
@@ -12,117 +15,179 @@ namespace
         std::cerr << "Velmora: " << message << std::endl;
     }
 
-    /** Why the settings file cannot be read safely, or an empty string. */
-    juce::String problemWith (const juce::File& file)
+    /** Why the settings file cannot be read at all, or an empty string. */
+    juce::String problemWithFile (const juce::File& file)
     {
         if (const auto kind = FileKind::describeNonRegular (file); kind.isNotEmpty())
             return "it is " + kind;
 
-        if (! file.existsAsFile())
-            return {};
-
-        if (file.getSize() > SettingsGuard::maximumFileSize)
+        if (file.existsAsFile() && file.getSize() > SettingsGuard::maximumFileSize)
             return "it is larger than " + juce::String ((int) (SettingsGuard::maximumFileSize / (1024 * 1024))) + " MB";
-
-        // The framework's parser expands entities and follows external declarations.
-        juce::MemoryBlock text;
-
-        if (juce::FileInputStream stream (file); stream.openedOk())
-            stream.readIntoMemoryBlock (text, (ssize_t) SettingsGuard::maximumFileSize);
-
-        const auto markup = MarkupScan::of (static_cast<const char*> (text.getData()), text.getSize());
-
-        if (markup.hasDeclaration || markup.deepestNesting > 32)
-            return "its XML has a document type declaration or nests too deeply for settings";
 
         return {};
     }
 
-    juce::String whyNotWritable (const juce::File& file)
+    bool write (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& whyNot)
     {
-        if (file.isDirectory())
-            return "it is a folder";
+        StagedFile staged (target);
 
-        if (file.exists() && ! file.hasWriteAccess())
-            return "it is read-only";
+        if (auto out = staged.open (whyNot))
+        {
+            out->write (bytes.getData(), bytes.getSize());
+            out.reset();
+            return staged.commit (whyNot);
+        }
 
-        if (! file.getParentDirectory().hasWriteAccess())
-            return "its folder cannot be written";
-
-        return "writing it failed (is the disk full?)";
+        return false;
     }
 }
 
-SettingsGuard::SettingsGuard (juce::ApplicationProperties& p)
-    : properties (p),
-      file (p.getStorageParameters().getDefaultFile())
+SettingsGuard::SettingsGuard (const juce::File& settingsFile)
+    : file (settingsFile),
+      lock (settingsFile)
 {
-    setAsideIfUnusable();
+    if (isReadOnly())
+        tell (getNotice());
+    else
+        removeLeftovers();
 
-    // One lock per settings file, held while the process runs and released by the system when it ends.
-    lock = std::make_unique<juce::InterProcessLock> ("Velmora-settings-" + juce::String::toHexString (file.getFullPathName().hashCode64()));
-
-    if (! lock->enter (0))
-    {
-        readOnly = true;
-        auto options = properties.getStorageParameters();
-        options.doNotSave = true;
-        properties.setStorageParameters (options);
-        tell (sharedNotice());
-    }
+    load();
 }
 
-juce::String SettingsGuard::sharedNotice() const
+juce::String SettingsGuard::getNotice() const
 {
-    return "another Velmora is running with the settings in " + file.getFullPathName()
-        + ". This one starts from them and plays as usual, but does not store its state or settings when it quits.";
+    if (! isReadOnly())
+        return {};
+
+    const auto why = lock.isHeldByAnother() ? "Another Velmora is running with the settings in " + file.getFullPathName() + "."
+                                            : "The settings in " + file.getFullPathName() + " cannot be locked: " + lock.getProblem() + ".";
+    return why + " This one starts from them and plays as usual, but does not store its state or settings when it quits.";
 }
 
-void SettingsGuard::setAsideIfUnusable()
+void SettingsGuard::removeLeftovers()
 {
-    const auto problem = problemWith (file);
+    // The framework wrote the settings through a temporary file beside them, which a run killed
+    // while writing left behind.
+    for (const auto& leftover :
+         file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Velmora_temp*.settings", juce::File::FollowSymlinks::no))
+        if (leftover.deleteFile())
+            tell ("Removed " + leftover.getFullPathName() + ", left behind by an interrupted write of the settings.");
+}
 
-    if (problem.isEmpty())
+void SettingsGuard::load()
+{
+    if (! file.exists())
         return;
 
-    const auto setAside = file.getSiblingFile (file.getFileName() + ".set-aside").getNonexistentSibling();
+    if (const auto problem = problemWithFile (file); problem.isNotEmpty())
+    {
+        setAside (problem);
+        return;
+    }
 
-    if (file.moveFileTo (setAside))
-        tell ("the settings file " + file.getFullPathName() + " was not read because " + problem + "; it was moved to " + setAside.getFullPathName()
-              + ", and Velmora starts at its defaults.");
-    else
-        tell ("the settings file " + file.getFullPathName() + " cannot be read because " + problem
-              + ", nor moved aside; Velmora starts at its defaults and cannot store its settings.");
+    juce::MemoryBlock text;
+
+    if (juce::FileInputStream stream (file); stream.openedOk())
+        stream.readIntoMemoryBlock (text, (ssize_t) maximumFileSize);
+
+    juce::String whyNot;
+    const auto contents = SettingsDocument::read (text, whyNot);
+
+    if (! contents)
+    {
+        setAside (whyNot);
+        return;
+    }
+
+    textAsRead = text;
+    values.getAllProperties().addArray (contents->values);
+
+    if (! contents->dropped.isEmpty())
+        tell ("Some values in the settings file " + file.getFullPathName() + " were dropped: " + contents->dropped.joinIntoString ("; ") + ".");
+
+    setAsideRefusedState();
 }
 
-void SettingsGuard::dropUndecodableState()
+bool SettingsGuard::setAside (const juce::String& problem)
 {
-    // On Linux the framework opens the same file a second time as the fallback for the user's
-    // settings, so an unusable value is replaced by an empty one rather than removed (which
-    // would let the fallback's copy of it through).
-    if (auto* settings = properties.getUserSettings())
-    {
-        const auto stored = settings->getValue ("filterState");
+    const auto what = "The settings file " + file.getFullPathName();
 
-        if (stored.isNotEmpty() && ! StateText::decode (stored))
-            settings->setValue ("filterState", juce::String());
+    if (isReadOnly())
+    {
+        tell (what + " was not read because " + problem + "; Velmora starts at its defaults.");
+        return false;
     }
+
+    // Never over an earlier one: every bad file is kept.
+    const auto setAsideFile = file.getSiblingFile (file.getFileName() + ".set-aside").getNonexistentSibling();
+
+    if (file.moveFileTo (setAsideFile))
+    {
+        tell (what + " was not read because " + problem + "; it was moved to " + setAsideFile.getFullPathName() + ", and Velmora starts at its defaults.");
+        return true;
+    }
+
+    tell (what + " cannot be read because " + problem + ", nor moved aside; Velmora starts at its defaults and cannot store its settings.");
+    return false;
+}
+
+void SettingsGuard::setAsideRefusedState()
+{
+    const auto stored = values.getValue ("filterState");
+
+    if (stored.isEmpty())
+        return;
+
+    juce::String problem;
+    juce::MemoryBlock keep;
+
+    if (const auto blob = StateText::decode (stored))
+    {
+        VelmoraAudioProcessor processor;
+
+        if (const auto result = processor.restoreState (blob->getData(), blob->getSize()); result.wasOk())
+            return;
+        else
+            problem = result.getErrorMessage();
+
+        keep = *blob;
+    }
+    else
+    {
+        problem = "its text is not a state's encoding";
+        keep.append (stored.toRawUTF8(), stored.getNumBytesAsUTF8());
+    }
+
+    values.removeValue ("filterState");
+    const auto what = "The stored state in " + file.getFullPathName() + " was refused because " + problem;
+
+    if (isReadOnly())
+    {
+        tell (what + "; Velmora starts at its defaults.");
+        return;
+    }
+
+    const auto setAsideFile = file.getSiblingFile (file.getFileName() + ".refused-state").getNonexistentSibling();
+
+    if (juce::String whyNot; write (setAsideFile, keep, whyNot))
+        tell (what + "; it was saved to " + setAsideFile.getFullPathName() + ", and Velmora starts at its defaults.");
+    else
+        tell (what + " and could not be saved aside (" + whyNot + "); Velmora starts at its defaults.");
 }
 
 void SettingsGuard::storeAtQuit()
 {
-    auto* settings = properties.getUserSettings();
-
-    if (settings == nullptr)
-        return;
-
-    if (readOnly)
+    if (isReadOnly())
     {
-        tell ("the state and settings of this session are not stored: another Velmora holds " + file.getFullPathName() + ".");
+        tell ("The state and settings of this session are not stored: " + lock.getProblem() + " (" + file.getFullPathName() + ").");
         return;
     }
 
-    if (settings->needsToBeSaved() && ! settings->save())
-        tell ("could not write the settings file " + file.getFullPathName() + " (" + whyNotWritable (file)
-              + "): the state and settings of this session are not stored.");
+    const auto text = SettingsDocument::write (values.getAllProperties());
+
+    if (text == textAsRead && file.existsAsFile())
+        return;
+
+    if (juce::String whyNot; ! write (file, text, whyNot))
+        tell ("Could not write the settings file " + file.getFullPathName() + " (" + whyNot + "): the state and settings of this session are not stored.");
 }

@@ -1,17 +1,24 @@
 #pragma once
 
+#include "SettingsLock.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 /**
-    Guards the standalone's settings file (device setup, window position, the last state), which
-    the framework reads whole at start and writes at quit without a word about failures.
+    The standalone's settings (device setup, window position, the stored state, the last state
+    file) and their file, which the framework would read whole and write without a word about
+    failures. The framework's window gets our values (getValues()) and never opens the file.
 
-    Made before anything reads the file, it sets aside a file that cannot be read safely (not a
-    regular file, larger than any settings can be, or with markup no settings file has): it is
-    renamed beside itself, never deleted, and the application starts at its defaults. It holds
-    the settings for this process: a second Velmora on the same settings plays from them but
-    never writes them, so that neither overwrites the other's state. What it does, it says on
-    standard error.
+    At start it reads the file through SettingsDocument's door: a file that cannot be read safely
+    (not a regular file, too large, markup no settings file has) is set aside, renamed beside
+    itself and never deleted; unknown or oversized values are dropped; a stored state that the
+    processor refuses is set aside beside the file as a state file. At quit it writes them, if
+    they changed, through StagedFile like every other file: links followed, permissions kept, a
+    write-protected file left alone, failures told.
+
+    Only the instance that holds the settings' lock (SettingsLock) tidies, sets aside or stores
+    anything: another one plays from the settings but never writes them, and says so. What it
+    does, it says on standard error.
 */
 class SettingsGuard
 {
@@ -20,30 +27,31 @@ public:
         and the device setup and window position a few hundred bytes. */
     static constexpr juce::int64 maximumFileSize = 32 * 1024 * 1024;
 
-    /** `properties` must not have opened its files yet. */
-    explicit SettingsGuard (juce::ApplicationProperties& properties);
+    explicit SettingsGuard (const juce::File& settingsFile);
 
-    /** Whether another Velmora holds these settings, so that this one does not store them. */
-    bool isReadOnly() const noexcept { return readOnly; }
+    /** The values the framework's window reads and writes. */
+    juce::PropertySet& getValues() noexcept { return values; }
+
+    /** Whether this instance does not store the settings (another Velmora holds them, or the lock cannot be taken). */
+    bool isReadOnly() const noexcept { return ! lock.isHeld(); }
 
     /** What to tell the user in the window about the settings, or an empty string. */
-    juce::String getNotice() const { return readOnly ? sharedNotice() : juce::String(); }
+    juce::String getNotice() const;
 
-    /** Drops a stored state whose text the framework cannot decode safely. */
-    void dropUndecodableState();
-
-    /** At quit, once the framework is done with the settings: writes them if they changed, and
+    /** At quit, once the framework is done with the values: writes them if they changed, and
         says so on standard error when that fails (or that they are not stored at all). */
     void storeAtQuit();
 
 private:
-    void setAsideIfUnusable();
-    juce::String sharedNotice() const;
+    void removeLeftovers();
+    void load();
+    bool setAside (const juce::String& problem);
+    void setAsideRefusedState();
 
-    juce::ApplicationProperties& properties;
     juce::File file;
-    std::unique_ptr<juce::InterProcessLock> lock;
-    bool readOnly = false;
+    SettingsLock lock;
+    juce::PropertySet values;
+    juce::MemoryBlock textAsRead;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsGuard)
 };

@@ -4,14 +4,16 @@
 //   (SIGINT) quits directly, and the changes of that run would be lost;
 // - the system's other requests to end a session reach that quit too (ShutdownRequests_*.cpp):
 //   SIGTERM and SIGHUP on Linux (a logout, `kill`, a closed terminal), WM_CLOSE on Windows;
-// - the settings file is guarded (SettingsGuard): one that cannot be read safely is set aside, a
-//   stored state that cannot be decoded safely is dropped before the framework reads it, a second
-//   Velmora on the same settings does not overwrite the first one's, and a failure to write them
-//   at quit is told;
+// - the settings file is ours (SettingsGuard): the framework's window gets values that passed our
+//   door and never opens the file; one that cannot be read safely is set aside, a stored state
+//   the processor refuses is set aside, a second Velmora on the same settings does not overwrite
+//   the first one's, and they are written like every other file, with a failure told (a write
+//   past the file-size limit too, FileSizeLimit_*.cpp);
 // - the Options menu reads and writes state files safely (StandaloneWindow);
 // - the main window gets the application icon and plays notes from the computer keyboard
 //   (StandaloneWindowSetup).
 
+#include "FileSizeLimit.h"
 #include "SettingsGuard.h"
 #include "ShutdownRequests.h"
 #include "StandaloneWindowSetup.h"
@@ -27,13 +29,13 @@ namespace
             // The framework's window, as the framework's application makes it.
             return new StandaloneWindow (getApplicationName(),
                                          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                         appProperties.getUserSettings(), false);
+                                         &settingsGuard->getValues(), false);
         }
 
         void initialise (const juce::String& commandLine) override
         {
-            settingsGuard = std::make_unique<SettingsGuard> (appProperties);
-            settingsGuard->dropUndecodableState();
+            makeFileSizeLimitAWriteError();
+            settingsGuard = std::make_unique<SettingsGuard> (appProperties.getStorageParameters().getDefaultFile());
 
             juce::StandaloneFilterApp::initialise (commandLine);
             routeShutdownRequestsToQuit();
@@ -46,7 +48,7 @@ namespace
                                                                    });
 
             if (const auto notice = settingsGuard->getNotice(); notice.isNotEmpty())
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Settings in use", notice);
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Settings in use", notice, {}, mainWindow.get());
         }
 
         void shutdown() override
@@ -57,7 +59,8 @@ namespace
                 if (auto* holder = mainWindow->getPluginHolder())
                     holder->savePluginState();
 
-            // The holder stores the device setup as it goes; then the settings are complete.
+            // The holder stores the device setup as it goes; then the settings are complete. The
+            // framework's own settings file was never opened, so its shutdown writes nothing.
             mainWindow = nullptr;
             settingsGuard->storeAtQuit();
             juce::StandaloneFilterApp::shutdown();

@@ -48,17 +48,30 @@ void StandaloneWindow::chooseStateFile (const juce::String& title, int modeFlags
     auto& holder = *pluginHolder;
     holder.stateFileChooser = std::make_unique<juce::FileChooser> (title, holder.getLastFile(), juce::String());
 
-    holder.stateFileChooser->launchAsync (modeFlags | juce::FileBrowserComponent::canSelectFiles,
-                                          [&holder, onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-                                          {
-                                              const auto file = chooser.getResult();
+    holder.stateFileChooser->launchAsync (
+        modeFlags | juce::FileBrowserComponent::canSelectFiles,
+        [window = Component::SafePointer<StandaloneWindow> (this), onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+        {
+            const auto file = chooser.getResult();
 
-                                              if (file == juce::File())
-                                                  return;
+            if (file == juce::File() || window == nullptr)
+                return;
 
-                                              holder.setLastFile (chooser);
-                                              onChosen (file);
-                                          });
+            window->pluginHolder->setLastFile (chooser);
+
+            // Once the chooser and its overwrite question are gone: an
+            // alert shown from inside their callback kept them drawn.
+            juce::MessageManager::callAsync (
+                [window, file, onChosen]
+                {
+                    if (window == nullptr)
+                        return;
+
+                    window->pluginHolder->stateFileChooser.reset();
+                    window->repaint();
+                    onChosen (file);
+                });
+        });
 }
 
 void StandaloneWindow::askUserToSaveState()
@@ -87,7 +100,7 @@ void StandaloneWindow::askUserToLoadState()
                              holder.processor->setStateInformation (blob->getData(), (int) blob->getSize());
                          else if (refusal.unreadable)
                              juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst loading"),
-                                                                     TRANS ("Couldn't read from the specified file!") + "\n" + file.getFullPathName() + ": "
-                                                                         + refusal.reason);
+                                                                     TRANS ("Couldn't read from the specified file!") + "\n" + PresetFiles::pathForAlert (file)
+                                                                         + ":\n" + refusal.reason);
                      });
 }

@@ -3,143 +3,7 @@
 // whatever the disk does and however many copies run, the application starts, says what it could
 // not do, and loses nothing that it had.
 
-#include "StandaloneAppTest.h"
-#include "support/StateBlobs.h"
-
-#include <fstream>
-#include <sys/stat.h>
-
-namespace
-{
-    const juce::String xmlHeader ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> ");
-
-    /** A settings file holding these values and nothing else. */
-    bool writeSettingsValues (const juce::File& settingsFile, const std::vector<std::pair<juce::String, juce::String>>& values)
-    {
-        juce::XmlElement properties ("PROPERTIES");
-
-        for (const auto& [name, text] : values)
-        {
-            auto* value = properties.createNewChildElement ("VALUE");
-            value->setAttribute ("name", name);
-            value->setAttribute ("val", text);
-        }
-
-        return settingsFile.getParentDirectory().createDirectory() && properties.writeTo (settingsFile);
-    }
-
-    /** The value that the state's last PARAM child with this ID holds (the one the synth takes). */
-    std::optional<double> storedValue (const juce::MemoryBlock& blob, const juce::String& id)
-    {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
-        std::optional<double> value;
-
-        if (xml != nullptr)
-            for (auto* child : xml->getChildIterator())
-                if (child->getStringAttribute ("id") == id && child->hasAttribute ("value"))
-                    value = child->getDoubleAttribute ("value");
-
-        return value;
-    }
-
-    /** The most memory the process has held at once, in bytes (Linux's /proc). */
-    juce::int64 peakMemoryOf (pid_t pid)
-    {
-        const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
-        const auto line = status.fromFirstOccurrenceOf ("VmHWM:", false, false).upToFirstOccurrenceOf ("\n", false, false);
-        return line.trim().getLargeIntValue() * 1024;
-    }
-
-    /** A file of `size` bytes that begins with `blob`; beyond it a hole, which takes no room on disk. */
-    bool writeStatePaddedTo (const juce::File& file, const juce::MemoryBlock& blob, juce::int64 size)
-    {
-        juce::FileOutputStream out (file);
-
-        if (! out.openedOk() || ! out.write (blob.getData(), blob.getSize()) || ! out.setPosition (size - 1))
-            return false;
-
-        return out.writeByte (0);
-    }
-
-    /**
-        A folder on a small file system of its own, filled to the last byte, as a full disk is.
-        Mounting needs the right to (root, as in CI); where it is missing, the folder is an
-        ordinary one and isFull() is false.
-    */
-    class FullFolder
-    {
-    public:
-        explicit FullFolder (const juce::File& folderToUse, const juce::File& scratch)
-            : folder (folderToUse)
-        {
-            folder.createDirectory();
-            mounted = runTool ({ "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder.getFullPathName() }, {}, scratch, 10000).succeeded();
-        }
-
-        ~FullFolder()
-        {
-            if (mounted)
-                runTool ({ "umount", "-l", folder.getFullPathName() }, {}, folder.getSiblingFile ("umount.log"), 10000);
-        }
-
-        /** Fills what room is left. */
-        bool fill()
-        {
-            if (! mounted)
-                return false;
-
-            std::ofstream filler (folder.getChildFile ("filler").getFullPathName().toStdString(), std::ios::binary);
-            const std::string kilobyte (1024, 'x');
-
-            for (int i = 0; i < 1024 && filler.good(); ++i)
-                filler.write (kilobyte.data(), (std::streamsize) kilobyte.size()).flush();
-
-            return true;
-        }
-
-        bool isFull() const noexcept { return mounted; }
-
-    private:
-        juce::File folder;
-        bool mounted = false;
-    };
-}
-
-class StandaloneFilesTest : public StandaloneAppTest
-{
-protected:
-    juce::MemoryBlock storedBlob()
-    {
-        juce::String error;
-        const auto blob = StoredState::readBlob (settingsFile(), error);
-        EXPECT_TRUE (blob.has_value()) << error;
-        return blob.value_or (juce::MemoryBlock());
-    }
-
-    void expectStoredValues (const std::vector<Parameter>& expected)
-    {
-        const auto blob = storedBlob();
-
-        for (const auto& parameter : expected)
-        {
-            SCOPED_TRACE (parameter.id);
-            const auto value = storedValue (blob, parameter.id);
-            ASSERT_TRUE (value.has_value()) << blob.toString();
-            EXPECT_NEAR (*value, parameter.value, valueTolerance);
-        }
-    }
-
-    /** Polls the application's output until it holds `text`. */
-    bool waitForOutput (SpawnedProcess& process, const juce::String& text)
-    {
-        for (int i = 0; i < 300 && ! process.readOutput().contains (text); ++i)
-            juce::Thread::sleep (100);
-
-        return process.readOutput().contains (text);
-    }
-
-    const std::vector<Parameter> played { { "age", 0.4 }, { "color", 5.5 }, { "gain", -6.0 }, { "space", 0.25 }, { "time", 0.3 } };
-};
+#include "StandaloneFilesTest.h"
 
 //==============================================================================
 TEST_F (StandaloneFilesTest, AStoredStateItAcceptsIsStoredInAFormItAcceptsAtTheNextStart)
@@ -274,7 +138,7 @@ TEST_F (StandaloneFilesTest, ASecondInstanceOnTheSameSettingsStoresNothing)
     secondOptions.outputFile = workFolder.getChildFile ("second.log");
     SpawnedProcess second (secondOptions);
     ASSERT_TRUE (second.isStarted()) << second.getError();
-    ASSERT_TRUE (waitForOutput (second, "another Velmora is running")) << second.readOutput();
+    ASSERT_TRUE (waitForOutput (second, "Another Velmora is running")) << second.readOutput();
     EXPECT_TRUE (display->waitForWindow ("Settings in use", 30000, [&second] { return second.isRunning(); }).has_value())
         << "the second instance showed no notice";
 
@@ -293,7 +157,7 @@ TEST_F (StandaloneFilesTest, ASecondInstanceOnTheSameSettingsStoresNothing)
 
     // With the first gone, a new start holds the settings again and stores at quit.
     ASSERT_NO_FATAL_FAILURE (startApplication());
-    EXPECT_FALSE (application->readOutput().contains ("another Velmora is running"));
+    EXPECT_FALSE (application->readOutput().contains ("Another Velmora is running"));
     ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
 }
 
@@ -319,6 +183,12 @@ TEST_F (StandaloneFilesTest, ASettingsFileThatCannotBeReadSafelyIsSetAsideNotLos
           } },
         { "a pipe", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; } },
         { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "nested 200,000 levels deep",
+          [] (const juce::File& f)
+          {
+              return f.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000)
+                                        + "</PROPERTIES>");
+          } },
         { "an entity declaration",
           [] (const juce::File& f)
           {
@@ -357,5 +227,7 @@ TEST_F (StandaloneFilesTest, SettingsThatCannotBeWrittenAtQuitAreReported)
     application->sendSignal (SIGINT);
     const auto status = application->waitForExit (30000);
     ASSERT_TRUE (status.has_value() && status->isCleanExit()) << application->readOutput();
-    EXPECT_TRUE (application->readOutput().contains ("could not write the settings file " + settingsFile().getFullPathName())) << application->readOutput();
+    // Told at start (the lock beside the file cannot be taken) and at quit, with the cause.
+    EXPECT_TRUE (application->readOutput().contains (folder.getFullPathName() + " is not a folder")) << application->readOutput();
+    EXPECT_TRUE (application->readOutput().contains ("are not stored")) << application->readOutput();
 }

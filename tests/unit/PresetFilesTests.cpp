@@ -163,3 +163,27 @@ TEST_F (PresetFolder, HostileFixturesChangeNothingOrOnlyWhatIsUsable)
     processor.prepareToPlay (48000.0, 512);
     EXPECT_TRUE (allFinite (render (processor, 4800, 512, { noteOn (0, 60) })));
 }
+
+TEST (PresetFileAlerts, ALongPathIsShownWholeInLinesThatFit)
+{
+    // The alert wraps only at spaces: a long path in one piece ran off its edge.
+    const struct
+    {
+        const char* name;
+        juce::String path;
+    } rows[] = {
+        { "short", "/home/user/a.state" },
+        { "deep", "/home/" + juce::String::repeatedString ("folder/", 40) + "sound.state" },
+        { "one long name", "/tmp/" + juce::String::repeatedString ("n", 255) },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto lines = juce::StringArray::fromLines (PresetFiles::pathForAlert (juce::File (row.path)));
+        EXPECT_EQ (lines.joinIntoString (""), row.path);
+
+        for (const auto& line : lines)
+            EXPECT_LE (line.length(), 60) << line;
+    }
+}

@@ -33,6 +33,9 @@ TEST_F (StateFolder, ReadTakesAnyRegularFileUpToTheLargestStateAndNamesTheReason
         out.writeByte (1);
     }
 
+    // A link to a state is read as the state (a link is not a special file).
+    const auto canMakeLinks = folder.getChildFile ("state.xml").createSymbolicLink (folder.getChildFile ("link.xml"), false);
+
     const auto pipe = folder.getChildFile ("pipe.xml");
     const auto canMakePipes = SpecialFiles::whyNotAvailable().isEmpty();
 
@@ -49,6 +52,7 @@ TEST_F (StateFolder, ReadTakesAnyRegularFileUpToTheLargestStateAndNamesTheReason
         const char* reason;
     } rows[] = {
         { "state.xml", true, false, "" },
+        { "link.xml", true, false, "" },
         { "empty.xml", true, false, "" },
         { "largest.xml", true, false, "" },
         { "one-more.xml", false, false, "larger than 16 MB" },
@@ -62,7 +66,7 @@ TEST_F (StateFolder, ReadTakesAnyRegularFileUpToTheLargestStateAndNamesTheReason
     {
         SCOPED_TRACE (row.name);
 
-        if (juce::String (row.name) == "pipe.xml" && ! canMakePipes)
+        if ((juce::String (row.name) == "pipe.xml" && ! canMakePipes) || (juce::String (row.name) == "link.xml" && ! canMakeLinks))
             continue;
 
         StateFile::Refusal refusal;
@@ -73,7 +77,8 @@ TEST_F (StateFolder, ReadTakesAnyRegularFileUpToTheLargestStateAndNamesTheReason
         if (row.read)
         {
             EXPECT_EQ ((juce::int64) blob->getSize(), file.getSize());
-            EXPECT_TRUE (juce::String (row.name) != "state.xml" || *blob == state);
+            const auto holdsTheState = juce::String (row.name) == "state.xml" || juce::String (row.name) == "link.xml";
+            EXPECT_TRUE (! holdsTheState || *blob == state);
         }
         else
         {

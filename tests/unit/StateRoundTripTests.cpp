@@ -96,10 +96,15 @@ TEST (StateRoundTrip, WhatIsAcceptedIsWrittenInAFormThatIsAcceptedAgain)
 TEST (StateRoundTrip, AStateThatWouldBeWrittenTooLargeIsRefusedWhole)
 {
     // Within the size limit as read, but its characters are written back as references, three
-    // times as long: stored at quit, it would be refused at the next start.
-    const auto characters = (int) StateBlob::maximumSize / 4;
-    const auto input = StateBlobs::around (header + "<APVTS name=\"" + juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), characters)
-                                           + "\"><PARAM id=\"gain\" value=\"-6\"/></APVTS>");
+    // times as long: stored at quit, it would be refused at the next start. They are spread over
+    // many values so that the references alone do not refuse it.
+    juce::String values;
+
+    for (int i = 0; i < 4000; ++i)
+        values << " a" << i << "=\"" << juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100) << "\"";
+
+    const auto pad = juce::String::repeatedString ("x", (int) StateBlob::maximumSize - values.getNumBytesAsUTF8() - 1000);
+    const auto input = StateBlobs::around (header + "<APVTS" + values + " pad=\"" + pad + "\"><PARAM id=\"gain\" value=\"-6\"/></APVTS>");
     ASSERT_LE (input.getSize(), StateBlob::maximumSize);
 
     VelmoraAudioProcessor processor;
@@ -108,4 +113,37 @@ TEST (StateRoundTrip, AStateThatWouldBeWrittenTooLargeIsRefusedWhole)
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("when written")) << result.getErrorMessage();
     EXPECT_FLOAT_EQ (parameterValue (processor, "gain"), -30.0f);
+}
+
+TEST (StateRoundTrip, AStateAcceptedRightAtTheLimitIsStillAcceptedAfterAKnobMove)
+{
+    // Values as short as they come: a knob move writes each longer. A state whose written form
+    // lies that close under the limit must be refused now, not accepted and lost at the next start.
+    const juce::String shortValues ("<PARAM id=\"age\" value=\"0\"/><PARAM id=\"color\" value=\"1\"/><PARAM id=\"gain\" value=\"0\"/>"
+                                    "<PARAM id=\"space\" value=\"0\"/><PARAM id=\"time\" value=\"0\"/>");
+    const auto withPad = [&] (int padLength)
+    { return StateBlobs::around (header + "<APVTS pad=\"" + juce::String::repeatedString ("x", padLength) + "\">" + shortValues + "</APVTS>"); };
+
+    // What the processor writes around the pad, measured on a small state.
+    VelmoraAudioProcessor measuring;
+    const auto small = withPad (1000);
+    ASSERT_TRUE (measuring.restoreState (small.getData(), small.getSize()).wasOk());
+    const auto overhead = (int) stateOf (measuring).getSize() - 1000;
+
+    // Written 10 bytes under the limit as it stands.
+    const auto input = withPad ((int) StateBlob::maximumSize - 10 - overhead);
+    VelmoraAudioProcessor first;
+    const auto accepted = first.restoreState (input.getData(), input.getSize());
+
+    if (accepted.failed())
+    {
+        EXPECT_TRUE (accepted.getErrorMessage().contains ("when written")) << accepted.getErrorMessage();
+        return;
+    }
+
+    moveToLongestTexts (first);
+    const auto moved = stateOf (first);
+    VelmoraAudioProcessor next;
+    const auto again = next.restoreState (moved.getData(), moved.getSize());
+    EXPECT_TRUE (again.wasOk()) << "accepted, then refused after a knob move: " << again.getErrorMessage();
 }
