@@ -99,6 +99,16 @@ TEST_F (ToolRun, HelpGoesToStandardOutput)
     EXPECT_TRUE (err.str().empty());
 }
 
+TEST_F (ToolRun, VersionGoesToStandardOutput)
+{
+    ASSERT_EQ (run ({ "--out", "o.wav", "--version" }), 0);
+    const juce::String line (out.str());
+    EXPECT_TRUE (line.startsWith ("velmora-render ") && line.endsWith ("\n")) << line;
+    EXPECT_TRUE (line.fromFirstOccurrenceOf (" ", false, false).trim().containsOnly ("0123456789.")) << line;
+    EXPECT_TRUE (err.str().empty());
+    EXPECT_FALSE (scratch.getChildFile ("o.wav").exists());
+}
+
 TEST_F (ToolRun, FailuresReportOneLineAndLeaveTheOutputAlone)
 {
     const struct
