@@ -103,7 +103,7 @@ namespace
 
         option ("-o,--out", "FILE",
                 "the WAV file to write (required). It appears only once the render is\n"
-                "complete, in the place of the file there, which keeps its permissions.\n"
+                "complete, in the place of the file there, with that file's permission bits.\n"
                 "A symbolic link is followed; what is not a regular file, the MIDI or state\n"
                 "file being read, and a write-protected file are refused",
                 [&o, path] (const std::string& text)
@@ -266,13 +266,16 @@ juce::String RenderOptions::usage()
     text << "\n"
          << "The output runs from the start of the MIDI file to its last channel event (note, controller,\n"
          << "...; meta events such as the end of a track do not count), plus the tail. On one tick, each\n"
-         << "track's events keep their order, and a note-on waits for the note-offs of the other tracks.\n"
+         << "track's events keep their order, and a note-on waits for the other tracks' note-offs that end\n"
+         << "notes from before; a note-on and its note-off on one tick sound as a short note.\n"
          << "A malformed event is skipped with a warning naming its track and byte. MIDI files larger\n"
          << "than " << juce::String (MidiSchedule::maximumFileSize / (1024 * 1024)) << " MB are refused.\n"
          << "A progress bar appears on stderr when stderr is a terminal and the render takes over a second.\n"
-         << "Any signal that would end the program (Ctrl-C, a closed terminal, kill...) ends the render\n"
-         << "instead: no file is left behind and an existing one keeps its content; a second one ends the\n"
-         << "program at once. A failing write (a full disk, a file size limit) is reported as such.\n\n"
+         << "Ctrl-C, a closed terminal or kill (SIGINT, SIGHUP, SIGQUIT, SIGTERM) ends the render instead:\n"
+         << "no file is left behind and an existing one keeps its content; a second one ends the program\n"
+         << "at once. A signal ignored or handled when the program started is left so. A failing write\n"
+         << "(a full disk, a file size limit) is reported as such. File names are used byte for byte and\n"
+         << "resolved by the system: '..' after a link is where the link leads, '~' is a plain character.\n\n"
          << "Exit codes:\n";
 
     for (const auto& row : exitCodeMeanings)
