@@ -49,6 +49,9 @@ public:
         it must be gone before commit(). */
     std::unique_ptr<juce::OutputStream> open (juce::String& whyNot);
 
+    /** Why a write to the stream failed (the system's reason), or an empty string while none has. */
+    juce::String getWriteError() const;
+
     /** Checks that everything written reached the disk, then replaces the target. False, with
         the reason in `whyNot`, if that could not be done; the target is then untouched. */
     bool commit (juce::String& whyNot);

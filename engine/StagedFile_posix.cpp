@@ -337,6 +337,11 @@ std::unique_ptr<juce::OutputStream> StagedFile::open (juce::String& whyNot)
     return std::make_unique<Sink::Stream> (sink);
 }
 
+juce::String StagedFile::getWriteError() const
+{
+    return work->sink != nullptr && work->sink->error != 0 ? "writing it failed: " + systemError (work->sink->error) : juce::String();
+}
+
 bool StagedFile::commit (juce::String& whyNot)
 {
     auto& w = *work;

@@ -210,6 +210,11 @@ std::unique_ptr<juce::OutputStream> StagedFile::open (juce::String& whyNot)
     return std::make_unique<Sink::Stream> (w.sink);
 }
 
+juce::String StagedFile::getWriteError() const
+{
+    return work->sink != nullptr && work->sink->stream.getStatus().failed() ? work->sink->stream.getStatus().getErrorMessage() : juce::String();
+}
+
 bool StagedFile::commit (juce::String& whyNot)
 {
     auto& w = *work;

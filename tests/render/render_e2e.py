@@ -318,6 +318,7 @@ def check_file_size_limit(session):
     _, stderr = process.communicate(timeout=120)
     expect(process.returncode == 8, f"exit code {process.returncode}, expected 8 ({stderr!r})")
     expect(stderr.startswith("velmora-render: cannot write") and len(stderr.splitlines()) == 1, repr(stderr))
+    expect("File too large" in stderr, f"the system's reason is not given: {stderr!r}")
     expect(sorted(os.listdir(work)) == ["a4.mid", "out.wav"], f"left {sorted(os.listdir(work))}")
     expect(output.read_bytes() == b"an earlier render", "the old output was changed")
 

@@ -160,7 +160,7 @@ int RenderTool::run (const std::vector<std::string>& arguments, Environment& env
         return report (err, interrupted (options));
 
     if (writeFailed)
-        return report (err, { ExitCode::unwritableOutput, "cannot write '" + FileKind::printable (options.output) + "': writing the audio failed" });
+        return report (err, output.writeFailure());
 
     if (const auto error = output.commit())
         return report (err, *error);

@@ -40,6 +40,12 @@ bool WavFileOutput::write (const juce::AudioBuffer<float>& buffer, int numSample
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
 }
 
+RenderError WavFileOutput::writeFailure() const
+{
+    const auto why = file.getWriteError();
+    return failure (why.isNotEmpty() ? why : "writing the audio failed");
+}
+
 std::optional<RenderError> WavFileOutput::commit()
 {
     // Deleting the writer completes the header; the StagedFile then checks what reached the disk.

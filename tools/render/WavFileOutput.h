@@ -34,6 +34,9 @@ public:
     /** Appends the first numSamples samples of every channel; false if they could not be written. */
     bool write (const juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Exit code 8 with the reason a write() failed. */
+    RenderError writeFailure() const;
+
     /** Finishes the file and moves it over the target. Exit code 8 if it could not be completed. */
     std::optional<RenderError> commit();
 
