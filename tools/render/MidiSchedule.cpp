@@ -41,6 +41,10 @@ namespace
         void startTick (juce::int64 sample)
         {
             releaseUntil (sample);
+
+            for (const auto key : startedOnTick)
+                startedCount[(size_t) key] = 0;
+
             startedOnTick.clear();
         }
 
@@ -59,11 +63,12 @@ namespace
 
             if (message.isNoteOn())
             {
-                startedOnTick.push_back (key);
+                if (startedCount[(size_t) key]++ == 0)
+                    startedOnTick.push_back (key);
             }
-            else if (const auto started = std::find (startedOnTick.begin(), startedOnTick.end(), key); started != startedOnTick.end())
+            else if (startedCount[(size_t) key] > 0)
             {
-                startedOnTick.erase (started);
+                --startedCount[(size_t) key];
                 const auto due = sample > std::numeric_limits<juce::int64>::max() - length ? std::numeric_limits<juce::int64>::max() : sample + length;
                 heldUntil[(size_t) key] = due;
                 held[(size_t) key] = message;
@@ -116,7 +121,7 @@ namespace
         std::vector<juce::int64> heldUntil = std::vector<juce::int64> (16 * 128, -1);
         std::vector<juce::MidiMessage> held = std::vector<juce::MidiMessage> (16 * 128);
         std::vector<Due> queue;
-        std::vector<int> startedOnTick;
+        std::vector<int> startedCount = std::vector<int> (16 * 128, 0), startedOnTick;   // note-ons on this tick not yet ended, by key
     };
 
     /** Where the merge of the tracks is in one of them: at `index`, whose tick is `tick`. */
