@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,18 @@ TEST (OutputPaths, TheSystemResolvesTheNameAndRefusalsComeBeforeRendering)
         return {};
     };
 
+    // A small file system of its own on `c`, unmounted at the end of the row.
+    std::optional<fs::path> mounted;
+    const auto mountTmpfs = [&mounted] (const fs::path& c, const char* options) -> std::string
+    {
+        if (mount ("velmora-test", c.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string ("a private file system cannot be mounted here: ") + std::strerror (errno);
+
+        mounted = c;
+        return std::strcmp (options, "ro") == 0 ? (mount (nullptr, c.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0 ? "" : "no read-only remount")
+                                                : "";
+    };
+
     using Setup = std::function<std::string (const fs::path& c)>;   // why the row cannot be made here, or empty
     const Setup nothing = [] (const fs::path&) { return std::string(); };
 
@@ -145,6 +158,7 @@ TEST (OutputPaths, TheSystemResolvesTheNameAndRefusalsComeBeforeRendering)
         std::string written;   // empty: refused with exit code 8
         const char* because = "";
         std::optional<uid_t> user = std::nullopt;
+        bool whileRendering = false;   // a failure that only writing can meet
     } rows[] = {
         { "a name that is not UTF-8, beside a file named as its first bytes",
           [] (auto& c)
@@ -281,7 +295,14 @@ TEST (OutputPaths, TheSystemResolvesTheNameAndRefusalsComeBeforeRendering)
             EXPECT_TRUE (after == before) << "the folder changed";
             EXPECT_NE (run.err.find ("velmora-render: cannot write '"), std::string::npos) << run.err;
             EXPECT_NE (run.err.find (row.because), std::string::npos) << run.err;
-            EXPECT_LT (run.polls, 10) << "refused only after rendering";
+            if (row.whileRendering)
+            {
+                EXPECT_GT (run.polls, 10) << "refused before rendering";
+            }
+            else
+            {
+                EXPECT_LT (run.polls, 10) << "refused only after rendering";
+            }
         }
         else
         {
@@ -306,6 +327,11 @@ TEST (OutputPaths, TheSystemResolvesTheNameAndRefusalsComeBeforeRendering)
             setFlag (file, which, false);
 
         flagged.clear();
+
+        if (mounted.has_value())
+            umount (mounted->c_str());
+
+        mounted.reset();
     }
 
     // The names that the framework cannot list, before the scratch folder goes.
