@@ -183,12 +183,14 @@ struct StagedFile::Work
                 return false;
             }
 
-            folder = Descriptor (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            const auto opened = ::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const auto error = errno;
+            folder = Descriptor (opened);
 
             if (folder.fd < 0)
             {
-                whyNot = errno == ENOENT ? "the folder '" + shown (folderPath) + "' does not exist"
-                                         : "cannot use the folder '" + shown (folderPath) + "': " + systemError (errno);
+                whyNot = error == ENOENT ? "the folder '" + shown (folderPath) + "' does not exist"
+                                         : "cannot use the folder '" + shown (folderPath) + "': " + systemError (error);
                 return false;
             }
 
@@ -202,10 +204,19 @@ struct StagedFile::Work
             const std::string linked (link, (size_t) length);
             char real[PATH_MAX];
 
-            if (linked.front() == '/' || realpath (folderPath.c_str(), real) == nullptr)
+            if (linked.front() == '/')
+            {
                 path = linked;
-            else
+            }
+            else if (realpath (folderPath.c_str(), real) != nullptr)
+            {
                 path = std::string (real) + "/" + linked;
+            }
+            else
+            {
+                whyNot = "cannot use the folder '" + shown (folderPath) + "': " + systemError (errno);
+                return false;
+            }
         }
 
         whyNot = "its symbolic links go round in a circle";
