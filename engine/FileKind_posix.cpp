@@ -4,11 +4,16 @@
 
 juce::String FileKind::describeNonRegular (const juce::File& file)
 {
+    return describeNonRegular (file.getFullPathName().toStdString());
+}
+
+juce::String FileKind::describeNonRegular (const std::string& path)
+{
     struct stat info
     {
     };
 
-    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0 || S_ISREG (info.st_mode))
+    if (stat (path.c_str(), &info) != 0 || S_ISREG (info.st_mode))
         return {};
 
     if (S_ISDIR (info.st_mode))

@@ -2,20 +2,27 @@
 
 #include <juce_core/juce_core.h>
 #include <memory>
+#include <string>
 
 /**
     A file written in full or not at all: the bytes go to a temporary file beside the target,
-    and commit() checks them and puts them in the target's place in one step (FileReplacement).
+    and commit() checks them and puts them in the target's place in one step.
     Whatever fails, the old file stays as it was and no temporary file is left behind.
 
-    The target is where its symbolic links lead, its folder resolved through the file system (a
-    link is followed, and stays a link). Only a regular file or nothing is written over; a
-    write-protected file only when the options allow it; never one of `filesToKeep` (the files
-    being read, however they are reached). A replaced file keeps its permissions. The temporary
-    name is short enough for any file system, so it fits wherever the target's name fits.
+    The target is named by the bytes of its path, as the system takes them: its symbolic links
+    and its folder (links and "..") are resolved by the file system, never as text. A link is
+    followed, and stays a link. Only a regular file or nothing is written over; a write-protected
+    file only when the options allow it; never one of `filesToKeep` (the files being read, however
+    they are reached). open() makes every check that can be made before anything is written (the
+    name's length, the folder, permission to replace, a file the system will not let go), and
+    every failure names its cause as the system gives it.
 
-    The platform's part (links, kinds of file, permissions, file identity) is in
-    StagedFile_posix.cpp and StagedFile_windows.cpp.
+    The new file gets the old one's permission bits (read, write, execute) from the moment it is
+    created, so a private file is never readable by others on the way; it belongs to whoever
+    writes it, and set-id bits are not carried over. The temporary name is short enough for any
+    file system, so it fits wherever the target's name fits.
+
+    One implementation per platform (StagedFile_posix.cpp, StagedFile_windows.cpp).
 */
 class StagedFile
 {
@@ -31,6 +38,10 @@ public:
     {
     }
     StagedFile (const juce::File& targetFile, Options options);
+
+    /** A target named by the bytes of its path (on Windows, UTF-8), for names that are not text. */
+    StagedFile (const std::string& targetPath, Options options);
+
     ~StagedFile();
 
     /** Checks the target and creates the temporary file. Returns the stream that writes it, or
@@ -38,24 +49,16 @@ public:
         it must be gone before commit(). */
     std::unique_ptr<juce::OutputStream> open (juce::String& whyNot);
 
+    /** Why a write to the stream failed (the system's reason), or an empty string while none has. */
+    juce::String getWriteError() const;
+
     /** Checks that everything written reached the disk, then replaces the target. False, with
         the reason in `whyNot`, if that could not be done; the target is then untouched. */
     bool commit (juce::String& whyNot);
 
 private:
-    struct Sink;
-
-    void discard();
-
-    // The platform's part.
-    static bool followLinks (const juce::File& target, juce::File& destination, juce::String& whyNot);
-    static bool isWriteProtected (const juce::File& file);
-    static bool isSameFile (const juce::File& a, const juce::File& b);
-    static bool replaceKeepingPermissions (const juce::File& target, const juce::File& finished);
-
-    juce::File target, destination, temporary;
-    Options options;
-    std::shared_ptr<Sink> sink;
+    struct Work;   // the platform's part
+    std::unique_ptr<Work> work;
 
     JUCE_DECLARE_NON_COPYABLE (StagedFile)
 };

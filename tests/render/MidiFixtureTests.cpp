@@ -109,3 +109,17 @@ TEST (MidiFixtures, TheNotesSoundWhenTheFileSaysAndNoLonger)
         }
     }
 }
+
+TEST (MidiFixtures, ANoteOfNoLengthIsHeardAsAShortNote)
+{
+    // A drum part's hit: note-on and note-off on one tick. It sounds, briefly, and then stops.
+    const auto audio = render (midiFileBytes (0, 480, { { noteOnAt (480, 38), noteOffAt (480, 38) } }));
+    ASSERT_GT (audio.getNumSamples(), 0);
+    const auto hit = (int) (0.5 * rate);
+    const auto release = (double) EnvelopeTimes::fromTime (timeKnob).release;
+
+    EXPECT_EQ (audio.getMagnitude (0, 0, hit), 0.0f);
+    EXPECT_GT (audio.getMagnitude (0, hit, (int) (0.05 * rate)), 0.001f);
+    const auto after = hit + (int) ((MidiSchedule::shortNoteSeconds + release + 0.05) * rate);
+    EXPECT_LT (audio.getMagnitude (0, after, audio.getNumSamples() - after), 0.0001f);
+}

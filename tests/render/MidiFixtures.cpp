@@ -64,6 +64,13 @@ namespace
         return riffChunk ("RIFF", content);
     }
 
+    /** The plain file in an RMID file after a chunk of odd length, which is padded to an even one. */
+    juce::MemoryBlock rmidFileWithOddChunk()
+    {
+        const auto content = joined ({ juce::MemoryBlock ("RMID", 4), riffChunk ("DISP", juce::MemoryBlock ("abc", 3)), riffChunk ("data", plainFile()) });
+        return riffChunk ("RIFF", content);
+    }
+
     /** The plain file with 32767 empty tracks between its two. */
     juce::MemoryBlock manyTracksFile()
     {
@@ -102,6 +109,7 @@ std::vector<MidiFixture> midiFixtures()
         { "a Ctrl-Z after the last chunk", joined ({ plain, bytesOf ({ 0x1a }) }), plainNotes, 0, plain },
         { "padding after the last chunk", joined ({ plain, juce::MemoryBlock (100, true) }), plainNotes, 0, plain },
         { "an RMID file with INFO lists", rmidFile(), plainNotes, 0, plain },
+        { "an RMID file with a chunk of odd length before its data", rmidFileWithOddChunk(), plainNotes, 0, plain },
         { "more than 32767 tracks", manyTracksFile(), plainNotes, 0, plain },
         { "an escape event after a note", midiFileBytes (1, 480, { with (first, { raw (480, { 0xf7, 0x02, 0x40, 0x7f }) }), second }), plainNotes, 0, plain },
         { "a system-exclusive message in two packets",

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <optional>
 
 namespace
 {
-    Expected<MidiSchedule> schedule (const juce::MemoryBlock& bytes, double sampleRate, const StopCheck::Request& stop = {})
+    Expected<MidiSchedule> schedule (const juce::MemoryBlock& bytes, double sampleRate, const StopCheck::Request& stop = {},
+                                     double shortNotesLast = MidiSchedule::shortNoteSeconds)
     {
         juce::MemoryInputStream stream (bytes, false);
-        return MidiSchedule::read (stream, sampleRate, stop);
+        return MidiSchedule::read (stream, sampleRate, stop, shortNotesLast);
     }
 
     /** The events as the framework's own reader and conversion to seconds place them, sorted by
@@ -205,7 +208,7 @@ TEST (MidiSchedule, EveryEventLandsWhereTheFrameworksConversionPutsIt)
 {
     // Tempo changes on several tracks, time signatures between them, events on the same ticks:
     // the same messages at the same samples as the framework's reader and conversion give (the
-    // order on one instant is the musician's, tested below).
+    // order on one instant is the musician's, tested below; notes of no length are left so).
     std::vector<std::pair<juce::String, juce::MemoryBlock>> files {
         { "tempo map",
           midiFileBytes (1, 480,
@@ -222,7 +225,7 @@ TEST (MidiSchedule, EveryEventLandsWhereTheFrameworksConversionPutsIt)
         for (const auto rate : { 48000.0, 44100.0 })
         {
             SCOPED_TRACE (name + " at " + juce::String (rate));
-            const auto result = schedule (bytes, rate);
+            const auto result = schedule (bytes, rate, {}, 0.0);
             ASSERT_TRUE (result.hasValue()) << result.error().message;
             EXPECT_TRUE (placement (result.value()) == frameworkPlacement (bytes, rate));
         }
@@ -260,12 +263,32 @@ namespace
         return tracks;
     }
 
-    /** The order of the rule, worked out the slow and plain way: tick by tick, each time the
-        earliest track whose next event is not a note-on while another track still has a note-off
-        to come on that tick; when every track's next event is such a note-on, the earliest track. */
+    /** The order of the rule, worked out the slow and plain way, tick by tick. Each note-off is
+        matched with a note-on before it on its own track, or else with a note sounding from
+        before, or else it is stray when its note is ended later anyway: those two kinds go ahead
+        of their track's note events up to the event of another kind before them. Then the
+        earliest track goes whose next event is neither a note-on while another track still has
+        such a note-off of that note to come, nor an unmatched note-off while another track still
+        has a note-on of that note to come; when every track is held so, the earliest. */
     std::vector<juce::String> orderByTheRule (const std::vector<Track>& tracks)
     {
+        enum Kind
+        {
+            other,
+            on,
+            own,
+            first,
+            last
+        };
         const auto message = [] (const TrackEvent& e) { return juce::MidiMessage (e.bytes.data(), (int) e.bytes.size()); };
+        const auto keyOf = [&] (const TrackEvent& e) { return (message (e).getChannel() - 1) * 128 + message (e).getNoteNumber(); };
+        std::map<int, int> sounding, lastOff;
+
+        for (const auto& track : tracks)
+            for (const auto& e : track)
+                if (message (e).isNoteOff())
+                    lastOff[keyOf (e)] = std::max (lastOff.count (keyOf (e)) > 0 ? lastOff[keyOf (e)] : -1, e.tick);
+
         std::vector<size_t> next (tracks.size(), 0);
         std::vector<juce::String> order;
 
@@ -280,45 +303,84 @@ namespace
             if (tick == std::numeric_limits<int>::max())
                 return order;
 
-            const auto offToCome = [&] (size_t except)
+            std::vector<std::vector<std::pair<TrackEvent, Kind>>> runs (tracks.size());
+            std::map<int, int> claimed;
+
+            for (size_t t = 0; t < tracks.size(); ++t)
+            {
+                std::map<int, int> started;
+                size_t segmentStart = 0;
+
+                for (; next[t] < tracks[t].size() && tracks[t][next[t]].tick == tick; ++next[t])
+                {
+                    const auto& e = tracks[t][next[t]];
+                    const auto m = message (e);
+                    auto& run = runs[t];
+
+                    if (m.isNoteOn())
+                        ++started[keyOf (e)], run.push_back ({ e, on });
+                    else if (m.isNoteOff() && started[keyOf (e)] > 0)
+                        --started[keyOf (e)], run.push_back ({ e, own });
+                    else if (m.isNoteOff() && (claimed[keyOf (e)]++ < sounding[keyOf (e)] || (lastOff.count (keyOf (e)) > 0 && lastOff[keyOf (e)] > tick)))
+                        run.insert (run.begin() + (std::ptrdiff_t) segmentStart++, { e, first });
+                    else if (m.isNoteOff())
+                        run.push_back ({ e, last });
+                    else
+                        run.push_back ({ e, other }), segmentStart = run.size();
+                }
+            }
+
+            std::vector<size_t> at (tracks.size(), 0);
+            const auto toCome = [&] (size_t except, int key, Kind kind)
             {
                 for (size_t u = 0; u < tracks.size(); ++u)
-                    for (auto i = next[u]; u != except && i < tracks[u].size() && tracks[u][i].tick == tick; ++i)
-                        if (message (tracks[u][i]).isNoteOff())
+                    for (auto i = at[u]; u != except && i < runs[u].size(); ++i)
+                        if (runs[u][i].second == kind && keyOf (runs[u][i].first) == key)
                             return true;
 
                 return false;
             };
 
-            std::optional<size_t> chosen, earliest;
-
-            for (size_t t = 0; t < tracks.size() && ! chosen.has_value(); ++t)
+            for (;;)
             {
-                if (next[t] == tracks[t].size() || tracks[t][next[t]].tick != tick)
-                    continue;
+                std::optional<size_t> chosen, earliest;
 
-                earliest = earliest.value_or (t);
+                for (size_t t = 0; t < tracks.size() && ! chosen.has_value(); ++t)
+                {
+                    if (at[t] == runs[t].size())
+                        continue;
 
-                if (! (message (tracks[t][next[t]]).isNoteOn() && offToCome (t)))
-                    chosen = t;
+                    earliest = earliest.value_or (t);
+                    const auto& [e, kind] = runs[t][at[t]];
+
+                    if (! ((kind == on && toCome (t, keyOf (e), first)) || (kind == last && toCome (t, keyOf (e), on))))
+                        chosen = t;
+                }
+
+                if (! earliest.has_value())
+                    break;
+
+                const auto t = chosen.value_or (*earliest);
+                const auto& [e, kind] = runs[t][at[t]++];
+                order.push_back (juce::String::toHexString (e.bytes.data(), (int) e.bytes.size()));
+
+                if (kind == on)
+                    ++sounding[keyOf (e)];
+                else if (kind != other)
+                    sounding[keyOf (e)] = std::max (0, sounding[keyOf (e)] - 1);
             }
-
-            const auto t = chosen.value_or (*earliest);
-            order.push_back (juce::String::toHexString (tracks[t][next[t]].bytes.data(), (int) tracks[t][next[t]].bytes.size()));
-            ++next[t];
         }
     }
 }
 
 TEST (MidiSchedule, SimultaneousEventsOfSeveralTracksGoInTheMusiciansOrder)
 {
-    // Each track's events in file order, earlier tracks first, and a note-on after the note-offs
-    // of the other tracks on its tick.
+    // Notes of no length are left so, to compare the order alone.
     for (int seed = 1; seed <= 200; ++seed)
     {
         SCOPED_TRACE (seed);
         const auto tracks = crowdedTracks (seed);
-        const auto result = schedule (midiFileBytes (1, 480, tracks), 48000.0);
+        const auto result = schedule (midiFileBytes (1, 480, tracks), 48000.0, {}, 0.0);
         ASSERT_TRUE (result.hasValue());
         std::vector<juce::String> order;
 
@@ -467,4 +529,104 @@ TEST (MidiSchedule, LoadTellsMissingFromCorrupt)
     const auto good = MidiSchedule::load (scratch.getChildFile ("good.mid"), 48000.0);
     ASSERT_TRUE (good.hasValue());
     EXPECT_EQ (good.value().getLastEventSample(), 24000);
+}
+
+namespace
+{
+    /** A note as the synth plays it: from a note-on to the next note-on or note-off of its note,
+        in samples; -1 when nothing ends it. */
+    struct Span
+    {
+        int key;
+        juce::int64 from, to;
+
+        bool operator== (const Span& other) const { return key == other.key && from == other.from && to == other.to; }
+        bool operator<(const Span& other) const { return std::tie (key, from, to) < std::tie (other.key, other.from, other.to); }
+    };
+
+    std::ostream& operator<< (std::ostream& out, const Span& s)
+    {
+        return out << "note " << s.key << " from " << s.from << " to " << s.to;
+    }
+
+    std::vector<Span> spansOf (const MidiSchedule& schedule)
+    {
+        std::map<int, juce::int64> started;
+        std::vector<Span> spans;
+
+        for (const auto& e : schedule.getEvents())
+        {
+            if (! e.message.isNoteOnOrOff())
+                continue;
+
+            const auto key = e.message.getNoteNumber();
+
+            if (const auto playing = started.find (key); playing != started.end())
+            {
+                spans.push_back ({ key, playing->second, e.sample });
+                started.erase (playing);
+            }
+
+            if (e.message.isNoteOn())
+                started[key] = e.sample;
+        }
+
+        for (const auto& [key, from] : started)
+            spans.push_back ({ key, from, -1 });
+
+        std::sort (spans.begin(), spans.end());
+        return spans;
+    }
+}
+
+TEST (MidiSchedule, NotesHandedOverBetweenTracksOnOneTickSoundAsTheirTracksWriteThem)
+{
+    // At 120 bpm and 480 ticks a quarter, tick 480 is 24000 samples at 48 kHz. Each track writes
+    // its note-on before its note-off on the tick, so the order within a track cannot decide.
+    const auto offByZeroVelocity = [] (int tick, int note) { return TrackEvent { tick, { 0x90, (juce::uint8) note, 0 } }; };
+    const auto notes = [] (std::initializer_list<int> keys)
+    {
+        std::vector<Span> spans;
+
+        for (const auto key : keys)
+            spans.insert (spans.end(), { { key, 0, 24000 }, { key, 24000, 48000 } });
+
+        std::sort (spans.begin(), spans.end());
+        return spans;
+    };
+    const auto shortNote = std::llround (MidiSchedule::shortNoteSeconds * 48000.0);
+
+    const struct
+    {
+        const char* name;
+        std::vector<Track> tracks;
+        std::vector<Span> spans;
+    } rows[] = {
+        { "two tracks exchange notes",
+          { { noteOnAt (0, 74), noteOnAt (480, 72), noteOffAt (480, 74), noteOffAt (960, 72) },
+            { noteOnAt (0, 72), noteOnAt (480, 74), noteOffAt (480, 72), noteOffAt (960, 74) } },
+          notes ({ 72, 74 }) },
+        { "three tracks hand notes round in a ring",
+          { { noteOnAt (0, 72), noteOnAt (480, 76), noteOffAt (480, 72), noteOffAt (960, 76) },
+            { noteOnAt (0, 76), noteOnAt (480, 79), noteOffAt (480, 76), noteOffAt (960, 79) },
+            { noteOnAt (0, 79), noteOnAt (480, 72), noteOffAt (480, 79), noteOffAt (960, 72) } },
+          notes ({ 72, 76, 79 }) },
+        { "a tie to an earlier track, ended by velocity-0 note-ons",
+          { { noteOnAt (480, 60), offByZeroVelocity (960, 60) }, { noteOnAt (0, 60), offByZeroVelocity (480, 60) } },
+          notes ({ 60 }) },
+        { "an off with nothing earlier to end, on another track than the note-on",
+          { { noteOnAt (480, 60) }, { noteOffAt (480, 60) } },
+          { { 60, 24000, 24000 + shortNote } } },
+        { "a stray off on another track, the note ended later",
+          { { noteOnAt (480, 60), noteOffAt (960, 60) }, { noteOffAt (480, 60) } },
+          { { 60, 24000, 48000 } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto result = schedule (midiFileBytes (1, 480, row.tracks), 48000.0);
+        ASSERT_TRUE (result.hasValue()) << result.error().message;
+        EXPECT_EQ (spansOf (result.value()), row.spans);
+    }
 }

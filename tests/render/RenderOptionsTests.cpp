@@ -24,7 +24,7 @@ TEST (RenderOptions, DefaultsWithOnlyTheInputAndOutput)
     const auto& o = result.value();
 
     EXPECT_EQ (o.input, workingDirectory.getChildFile ("song.mid"));
-    EXPECT_EQ (o.output, workingDirectory.getChildFile ("song.wav"));
+    EXPECT_EQ (o.output, "/work/here/song.wav");
     EXPECT_FALSE (o.stateFile.has_value());
     EXPECT_TRUE (o.overrides.empty());
     EXPECT_EQ (o.sampleRate, 48000);
@@ -51,7 +51,7 @@ TEST (RenderOptions, EveryOptionInBothSpellings)
         ASSERT_TRUE (result.hasValue()) << result.error().message;
         const auto& o = result.value();
 
-        EXPECT_EQ (o.output, juce::File ("/abs/out.wav"));
+        EXPECT_EQ (o.output, "/abs/out.wav");
         ASSERT_TRUE (o.stateFile.has_value());
         EXPECT_EQ (*o.stateFile, workingDirectory.getChildFile ("preset.vst"));
         ASSERT_EQ (o.overrides.size(), 1u);
@@ -134,6 +134,46 @@ TEST (RenderOptions, HelpWinsOverWhatFollows)
     }
 }
 
+TEST (RenderOptions, PathsAreJoinedToTheWorkingFolderAndNeverEdited)
+{
+    // ".." is the file system's to resolve (after a link it is not the folder before), and a
+    // quoted "~" is a plain character, as in a shell.
+    const struct
+    {
+        const char* given;
+        const char* path;
+    } rows[] = {
+        { "lnk/../take.wav", "/work/here/lnk/../take.wav" }, { "./a/./b.wav", "/work/here/./a/./b.wav" }, { "~draft.wav", "/work/here/~draft.wav" },
+        { "~root/x.wav", "/work/here/~root/x.wav" },         { "/abs/../x.wav", "/abs/../x.wav" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.given);
+        const auto result = parse ({ row.given, "--out", row.given, "--state", row.given });
+        ASSERT_TRUE (result.hasValue()) << result.error().message;
+        EXPECT_EQ (result.value().output, row.path);
+        EXPECT_EQ (result.value().input.getFullPathName(), row.path);
+        EXPECT_EQ (result.value().stateFile->getFullPathName(), row.path);
+    }
+
+    // An input must be named in UTF-8 to be opened; the output may have any name.
+    const std::string latin1 ("caf\xe9.mid");
+    const auto output = RenderOptions::parse (std::vector<std::string> { "in.mid", "--out", latin1 }, workingDirectory);
+    ASSERT_TRUE (output.hasValue());
+    EXPECT_EQ (output.value().output, "/work/here/" + latin1);
+
+    for (const auto& [arguments, code] : { std::pair { std::vector<std::string> { latin1, "--out", "o.wav" }, ExitCode::midiUnreadable },
+                                           std::pair { std::vector<std::string> { "in.mid", "--out", "o.wav", "--state", latin1 }, ExitCode::badState } })
+    {
+        const auto result = RenderOptions::parse (arguments, workingDirectory);
+        ASSERT_FALSE (result.hasValue());
+        EXPECT_EQ (result.error().code, code);
+        EXPECT_TRUE (result.error().message.contains ("caf\\xe9.mid")) << result.error().message;
+        EXPECT_TRUE (result.error().message.contains ("not UTF-8")) << result.error().message;
+    }
+}
+
 TEST (RenderOptions, DoubleDashEndsTheOptions)
 {
     const auto result = parse ({ "--out", "o.wav", "--", "--odd-name.mid" });
@@ -170,6 +210,7 @@ TEST (RenderOptions, EachErrorHasItsExitCodeAndNamesTheCulprit)
         { "--set trailing junk", { "in.mid", "--out", "o.wav", "--set", "gain=3dB" }, ExitCode::badNumber, "3dB" },
         { "--set not a number", { "in.mid", "--out", "o.wav", "--set", "gain=nan" }, ExitCode::badNumber, "nan" },
         { "--set infinite", { "in.mid", "--out", "o.wav", "--set", "gain=inf" }, ExitCode::badNumber, "inf" },
+        { "--set two signs", { "in.mid", "--out", "o.wav", "--set", "gain=+-6" }, ExitCode::badNumber, "+-6" },
         { "--rate with unit", { "in.mid", "--out", "o.wav", "--rate", "44.1k" }, ExitCode::badNumber, "44.1k" },
         { "--rate fractional", { "in.mid", "--out", "o.wav", "--rate", "44100.5" }, ExitCode::badNumber, "44100.5" },
         { "--rate leading blank", { "in.mid", "--out", "o.wav", "--rate", " 48000" }, ExitCode::badNumber, "--rate" },
@@ -205,7 +246,7 @@ TEST (RenderOptions, UsageDocumentsEveryOptionParameterAndExitCode)
     const auto text = RenderOptions::usage();
 
     for (const auto* option : { "--out", "--state", "--set", "--rate", "--block", "--mono", "--stereo", "--tail", "--max-length", "--seed", "--force", "--help",
-                                "--quiet", "32-bit floating-point", "gain, time, color, space, age", "gain -70 to 12", "age 0.01 to 1" })
+                                "--version", "--quiet", "32-bit floating-point", "gain, time, color, space, age", "gain -70 to 12", "age 0.01 to 1" })
         EXPECT_TRUE (text.contains (option)) << option;
 
     // Every code the program can return, internal errors and signals included.

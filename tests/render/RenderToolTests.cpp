@@ -26,6 +26,7 @@ namespace
             scratch.write ("corrupt.mid", juce::MemoryBlock ("MThd\0\0\0\6", 8));
             scratch.write ("not-a-state.bin", StateBlobs::around ("<x/>"));
             scratch.write ("default.state", StateBlobs::withParameters (StateBlobs::storedDefaults()));
+            scratch.write ("empty.state", {});
         }
 
         int run (juce::StringArray arguments)
@@ -99,6 +100,16 @@ TEST_F (ToolRun, HelpGoesToStandardOutput)
     EXPECT_TRUE (err.str().empty());
 }
 
+TEST_F (ToolRun, VersionGoesToStandardOutput)
+{
+    ASSERT_EQ (run ({ "--out", "o.wav", "--version" }), 0);
+    const juce::String line (out.str());
+    EXPECT_TRUE (line.startsWith ("velmora-render ") && line.endsWith ("\n")) << line;
+    EXPECT_TRUE (line.fromFirstOccurrenceOf (" ", false, false).trim().containsOnly ("0123456789.")) << line;
+    EXPECT_TRUE (err.str().empty());
+    EXPECT_FALSE (scratch.getChildFile ("o.wav").exists());
+}
+
 TEST_F (ToolRun, FailuresReportOneLineAndLeaveTheOutputAlone)
 {
     const struct
@@ -112,6 +123,7 @@ TEST_F (ToolRun, FailuresReportOneLineAndLeaveTheOutputAlone)
         { "corrupt MIDI file", { "corrupt.mid", "--out", "out.wav" }, ExitCode::midiCorrupt },
         { "missing state", { "a4.mid", "--out", "out.wav", "--state", "nowhere.state" }, ExitCode::badState },
         { "refused state", { "a4.mid", "--out", "out.wav", "--state", "not-a-state.bin" }, ExitCode::badState },
+        { "empty state", { "a4.mid", "--out", "out.wav", "--state", "empty.state" }, ExitCode::badState },
         { "unknown parameter", { "a4.mid", "--out", "out.wav", "--set", "drive=2" }, ExitCode::unknownParameter },
         { "bad number", { "a4.mid", "--out", "out.wav", "--tail", "forever" }, ExitCode::badNumber },
         { "output is a folder", { "a4.mid", "--out", "folder.wav" }, ExitCode::unwritableOutput },
@@ -183,15 +195,29 @@ TEST_F (ToolRun, ARenderLongerThanTheLimitIsRefusedBeforeAnythingIsWritten)
                                       40));
     const juce::MemoryBlock previous ("the previous render", 19);
 
+    // At 384 kHz, 16.8 s a quarter and one tick a quarter, 6000 delta times of 2^28 - 1 ticks put
+    // a controller 2.7e13 s out: past 1e19 samples, more than a length can count.
+    juce::MemoryOutputStream eons;
+    eons.write ("\x00\xff\x51\x03\xff\xff\xff\x00\xb0\x07\x64", 11);
+
+    for (int i = 0; i < 6000; ++i)
+        eons.write ("\xff\xff\xff\x7f\x07\x64", 6);
+
+    eons.write ("\x00\xff\x2f\x00", 4);
+    scratch.write ("eons.mid", joined ({ headerChunk (0, 1, 1), chunk ("MTrk", eons.getMemoryBlock()) }));
+
     const struct
     {
         std::initializer_list<const char*> arguments;
         ExitCode code;
+        const char* mentions = "--max-length";
     } rows[] = {
         { { "a4.mid", "--max-length", "2.9" }, ExitCode::tooLong },
         { { "a4.mid", "--max-length", "3" }, ExitCode::success },
+        { { "a4.mid", "--tail", "3.25", "--max-length", "4.24998" }, ExitCode::tooLong },
         { { "centuries.mid" }, ExitCode::tooLong },
         { { "a4.mid", "--tail", "3600", "--max-length", "3600" }, ExitCode::tooLong },
+        { { "eons.mid", "--rate", "384000", "--max-length", "1e300" }, ExitCode::tooLong, "counted in samples" },
     };
 
     for (const auto& row : rows)
@@ -211,7 +237,17 @@ TEST_F (ToolRun, ARenderLongerThanTheLimitIsRefusedBeforeAnythingIsWritten)
         if (row.code == ExitCode::tooLong)
         {
             EXPECT_EQ (contents ("out.wav"), previous);
-            EXPECT_TRUE (juce::String (err.str()).contains ("--max-length")) << err.str();
+            const juce::String message (err.str());
+            EXPECT_TRUE (message.contains (row.mentions)) << message;
+
+            // The length said is longer than the limit said.
+            const auto length = message.fromFirstOccurrenceOf ("would last ", false, false).upToFirstOccurrenceOf (" s", false, false);
+            EXPECT_GT (length.getDoubleValue(), 0.0) << message;
+
+            if (message.contains ("limit of "))
+            {
+                EXPECT_GT (length.getDoubleValue(), message.fromFirstOccurrenceOf ("limit of ", false, false).getDoubleValue()) << message;
+            }
         }
     }
 }

@@ -254,16 +254,36 @@ def start_long_render(session, work, output, preexec):
 
 
 def check_signals(session):
-    """Every signal that would end the program and can be caught ends a render as Ctrl-C does:
-    exit code 130, one line, no temporary file left, the old output untouched."""
+    """The signals sent to stop a program end a render as Ctrl-C does: exit code 130, one line, no
+    temporary file left, the old output untouched. Other signals keep their own meaning (a user
+    signal still ends the program as it would any other), and an ignored hang-up (nohup) stays
+    ignored."""
     work = session.work / "signals"
     work.mkdir()
     write_midi(work / "a4.mid", [(69, 0, 480)])
     output = work / "out.wav"
-    names = ["SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM", "SIGALRM", "SIGUSR1", "SIGUSR2", "SIGVTALRM",
-             "SIGPROF", "SIGXCPU", "SIGPOLL", "SIGPWR", "SIGSTKFLT"]
-    numbers = [(name, getattr(signal, name)) for name in names if hasattr(signal, name)]
-    numbers += [("SIGRTMIN", signal.SIGRTMIN), ("SIGRTMIN+5", signal.SIGRTMIN + 5), ("SIGRTMAX", signal.SIGRTMAX)]
+    numbers = [(name, getattr(signal, name)) for name in ["SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM"]]
+
+    for name, number in [("SIGUSR1", signal.SIGUSR1), ("SIGALRM", signal.SIGALRM)]:
+        process = start_long_render(session, work, output, default_signals)
+        process.send_signal(number)
+        process.communicate(timeout=30)
+        expect(process.returncode == -number, f"{name}: exit code {process.returncode}, expected death by the signal")
+        for entry in os.listdir(work):
+            if entry.startswith(".~"):
+                (work / entry).unlink()
+
+    def hang_up_ignored():
+        default_signals()
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+    process = start_long_render(session, work, output, hang_up_ignored)
+    process.send_signal(signal.SIGHUP)
+    time.sleep(0.5)
+    expect(process.poll() is None, "an ignored hang-up ended the render")
+    process.send_signal(signal.SIGINT)
+    process.communicate(timeout=30)
+    expect(process.returncode == 130, f"Ctrl-C after an ignored hang-up: exit code {process.returncode}")
 
     for name, number in numbers:
         output.write_bytes(b"an earlier render")
@@ -298,6 +318,7 @@ def check_file_size_limit(session):
     _, stderr = process.communicate(timeout=120)
     expect(process.returncode == 8, f"exit code {process.returncode}, expected 8 ({stderr!r})")
     expect(stderr.startswith("velmora-render: cannot write") and len(stderr.splitlines()) == 1, repr(stderr))
+    expect("File too large" in stderr, f"the system's reason is not given: {stderr!r}")
     expect(sorted(os.listdir(work)) == ["a4.mid", "out.wav"], f"left {sorted(os.listdir(work))}")
     expect(output.read_bytes() == b"an earlier render", "the old output was changed")
 

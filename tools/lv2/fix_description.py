@@ -27,7 +27,6 @@ Usage: fix_description.py BUNDLE --plugin-uri URI [--presets LIST]
 """
 
 import argparse
-import shutil
 import sys
 from pathlib import Path
 
@@ -79,29 +78,28 @@ class FixFailed(Exception):
     pass
 
 
-def apply_fixes(path, fixes):
-    text = path.read_text(encoding="utf-8")
-
-    for name, generated, fixed in fixes:
+def with_fixes(name, text, fixes):
+    """The text of the data file `name` with the fixes applied."""
+    for title, generated, fixed in fixes:
         if text.count(generated) == 1:
             text = text.replace(generated, fixed)
         elif generated not in text and text.count(fixed) == 1:
             continue   # fixed before
         else:
-            raise FixFailed(f"{path.name}: the generator's text for \"{name}\" is not there as expected:\n{generated}")
+            raise FixFailed(f"{name}: the generator's text for \"{title}\" is not there as expected:\n{generated}")
 
-    path.write_text(text, encoding="utf-8")
+    return text
 
 
-def declare_state_property(path):
-    text = path.read_text(encoding="utf-8")
-
+def with_state_property(name, text):
     for prefix in ("plug", "rdf", "rdfs", "xsd"):
         if f"@prefix {prefix}:" not in text:
-            raise FixFailed(f"{path.name}: the generator no longer declares the prefix {prefix}:")
+            raise FixFailed(f"{name}: the generator no longer declares the prefix {prefix}:")
 
-    if "plug:StateString\n" not in text:
-        path.write_text(text.rstrip("\n") + "\n" + STATE_PROPERTY, encoding="utf-8")
+    if "plug:StateString\n" in text:
+        return text
+
+    return text.rstrip("\n") + "\n" + STATE_PROPERTY
 
 
 def manifest_without_presets(text):
@@ -146,23 +144,43 @@ def read_preset_list(path):
     return presets
 
 
-def fix_manifest(bundle, plugin_uri, presets):
-    path = bundle / "manifest.ttl"
-    text = manifest_without_presets(path.read_text(encoding="utf-8"))
+def fixed_manifest(text, plugin_uri, presets):
+    text = manifest_without_presets(text)
 
     for prefix in ("lv2", "rdfs", "pset"):
         if f"@prefix {prefix}:" not in text:
             raise FixFailed(f"manifest.ttl: the generator no longer declares the prefix {prefix}:")
 
+    for preset_uri, source in presets:
+        text += preset_entry(preset_uri, plugin_uri, source.name)
+
+    return text
+
+
+def fix_bundle(bundle, plugin_uri, preset_list):
+    """Works out every new text first and only then writes: a bundle that cannot be fixed as a
+    whole is left as it was."""
+    presets = read_preset_list(preset_list) if preset_list else []
+    preset_bytes = {source.name: source.read_bytes() for _, source in presets}
+
+    def read(name):
+        return (bundle / name).read_text(encoding="utf-8")
+
+    texts = {
+        "ui.ttl": with_fixes("ui.ttl", read("ui.ttl"), UI_FIXES),
+        "dsp.ttl": with_state_property("dsp.ttl", with_fixes("dsp.ttl", read("dsp.ttl"), DSP_FIXES)),
+        "manifest.ttl": fixed_manifest(read("manifest.ttl"), plugin_uri, presets),
+    }
+
     for old in bundle.glob("*.ttl"):
         if old.name not in GENERATED_FILES:
             old.unlink()
 
-    for preset_uri, source in presets:
-        shutil.copyfile(source, bundle / source.name)
-        text += preset_entry(preset_uri, plugin_uri, source.name)
+    for name, content in preset_bytes.items():
+        (bundle / name).write_bytes(content)
 
-    path.write_text(text, encoding="utf-8")
+    for name, text in texts.items():
+        (bundle / name).write_text(text, encoding="utf-8")
 
 
 def main():
@@ -174,11 +192,7 @@ def main():
     arguments = parser.parse_args()
 
     try:
-        apply_fixes(arguments.bundle / "ui.ttl", UI_FIXES)
-        apply_fixes(arguments.bundle / "dsp.ttl", DSP_FIXES)
-        declare_state_property(arguments.bundle / "dsp.ttl")
-        presets = read_preset_list(arguments.presets) if arguments.presets else []
-        fix_manifest(arguments.bundle, arguments.plugin_uri, presets)
+        fix_bundle(arguments.bundle, arguments.plugin_uri, arguments.presets)
     except (FixFailed, OSError) as error:
         print(f"fix_description.py: {error}", file=sys.stderr)
         return 1

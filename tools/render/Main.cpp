@@ -9,6 +9,8 @@
 
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main (int argc, char* argv[])
 {
@@ -18,10 +20,8 @@ int main (int argc, char* argv[])
     // Signals end the render between two steps, so that the temporary file is cleaned up.
     Platform::stopOnTerminatingSignals();
 
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+    // As bytes: a file's name need not be text.
+    const std::vector<std::string> arguments (argv + 1, argv + argc);
 
     RenderTool::Environment environment { std::cout, std::cerr, Platform::standardErrorIsTerminal() };
     environment.stopRequested = [] { return Platform::stopRequested(); };

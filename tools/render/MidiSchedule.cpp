@@ -22,6 +22,108 @@ namespace
         return position < 9.0e18 ? juce::jmax<juce::int64> (0, std::llround (position)) : std::numeric_limits<juce::int64>::max();
     }
 
+    /**
+        Gives a note of no length (its note-on and note-off on one tick, as drum parts write their
+        hits) a short length, so that it sounds as a short hit rather than not at all: its
+        note-off is held back until `length` samples later, or until the next event of the same
+        note if that comes first. Every other event passes straight through.
+    */
+    class ShortNotes
+    {
+    public:
+        ShortNotes (std::vector<ScheduledEvent>& e, juce::int64 lengthInSamples)
+            : events (e),
+              length (lengthInSamples)
+        {
+        }
+
+        /** Starts a tick: the held note-offs due by `sample` go first. */
+        void startTick (juce::int64 sample)
+        {
+            releaseUntil (sample);
+
+            for (const auto key : startedOnTick)
+                startedCount[(size_t) key] = 0;
+
+            startedOnTick.clear();
+        }
+
+        void add (juce::int64 sample, const juce::MidiMessage& message)
+        {
+            if (length == 0 || ! message.isNoteOnOrOff())
+            {
+                events.push_back ({ sample, message });
+                return;
+            }
+
+            const auto key = SimultaneousEvents::keyOf (message);
+
+            if (heldUntil[(size_t) key] >= 0)
+                release (key, sample);
+
+            if (message.isNoteOn())
+            {
+                if (startedCount[(size_t) key]++ == 0)
+                    startedOnTick.push_back (key);
+            }
+            else if (startedCount[(size_t) key] > 0)
+            {
+                --startedCount[(size_t) key];
+                const auto due = sample > std::numeric_limits<juce::int64>::max() - length ? std::numeric_limits<juce::int64>::max() : sample + length;
+                heldUntil[(size_t) key] = due;
+                held[(size_t) key] = message;
+                push ({ due, key });
+                return;
+            }
+
+            events.push_back ({ sample, message });
+        }
+
+        /** Ends the schedule: every held note-off at its time. */
+        void finish() { releaseUntil (std::numeric_limits<juce::int64>::max()); }
+
+    private:
+        struct Due
+        {
+            juce::int64 sample;
+            int key;
+            bool operator<(const Due& other) const noexcept { return sample > other.sample; }   // the earliest first
+        };
+
+        void push (Due due)
+        {
+            queue.push_back (due);
+            std::push_heap (queue.begin(), queue.end());
+        }
+
+        void release (int key, juce::int64 sample)
+        {
+            events.push_back ({ sample, held[(size_t) key] });
+            heldUntil[(size_t) key] = -1;
+        }
+
+        void releaseUntil (juce::int64 sample)
+        {
+            while (! queue.empty() && queue.front().sample <= sample)
+            {
+                std::pop_heap (queue.begin(), queue.end());
+                const auto due = queue.back();
+                queue.pop_back();
+
+                // One released early since is let be.
+                if (heldUntil[(size_t) due.key] == due.sample)
+                    release (due.key, due.sample);
+            }
+        }
+
+        std::vector<ScheduledEvent>& events;
+        const juce::int64 length;
+        std::vector<juce::int64> heldUntil = std::vector<juce::int64> (16 * 128, -1);
+        std::vector<juce::MidiMessage> held = std::vector<juce::MidiMessage> (16 * 128);
+        std::vector<Due> queue;
+        std::vector<int> startedCount = std::vector<int> (16 * 128, 0), startedOnTick;   // note-ons on this tick not yet ended, by key
+    };
+
     /** Where the merge of the tracks is in one of them: at `index`, whose tick is `tick`. */
     struct Cursor
     {
@@ -56,7 +158,7 @@ Expected<MidiSchedule> MidiSchedule::load (const juce::File& file, double sample
     return schedule;
 }
 
-Expected<MidiSchedule> MidiSchedule::read (juce::InputStream& stream, double sampleRate, const StopCheck::Request& stopRequested)
+Expected<MidiSchedule> MidiSchedule::read (juce::InputStream& stream, double sampleRate, const StopCheck::Request& stopRequested, double shortNotesLast)
 {
     // The bound holds even if the file grows while it is read.
     juce::MemoryBlock bytes;
@@ -83,7 +185,7 @@ Expected<MidiSchedule> MidiSchedule::read (juce::InputStream& stream, double sam
     // put in order by SimultaneousEvents.
     std::vector<Cursor> cursors;
     std::vector<SimultaneousEvents::Run> runs;
-    SimultaneousEvents simultaneous;
+    ShortNotes shortNotes (schedule.events, std::llround (shortNotesLast * sampleRate));
 
     size_t total = 0;
 
@@ -96,6 +198,18 @@ Expected<MidiSchedule> MidiSchedule::read (juce::InputStream& stream, double sam
     }
 
     schedule.events.reserve (total);
+
+    // Where each note is ended last: an off that finds nothing to end is a stray one if its note
+    // is ended later anyway.
+    std::vector<juce::int64> lastNoteOffTicks (SimultaneousEvents::numKeys, -1);
+
+    for (const auto& track : tracks)
+        for (const auto& message : track)
+            if (message.isNoteOff())
+                lastNoteOffTicks[(size_t) SimultaneousEvents::keyOf (message)] =
+                    std::max (lastNoteOffTicks[(size_t) SimultaneousEvents::keyOf (message)], (juce::int64) message.getTimeStamp());
+
+    SimultaneousEvents simultaneous (std::move (lastNoteOffTicks));
 
     std::make_heap (cursors.begin(), cursors.end());
 
@@ -127,15 +241,23 @@ Expected<MidiSchedule> MidiSchedule::read (juce::InputStream& stream, double sam
 
         schedule.lastEventSeconds = clock.secondsAt (tick);
         const auto sample = sampleAt (schedule.lastEventSeconds, sampleRate);
+        shortNotes.startTick (sample);
 
-        for (const auto* message : simultaneous.order (runs))
+        for (const auto* message : simultaneous.order (runs, tick))
         {
             if (stop())
                 return RenderError { ExitCode::interrupted, "was not read to its end: interrupted" };
 
-            schedule.events.push_back ({ sample, *message });
+            shortNotes.add (sample, *message);
         }
     }
+
+    // A note of no length at the end lasts its short length too.
+    const auto lastTickSample = schedule.getLastEventSample();
+    shortNotes.finish();
+
+    if (schedule.getLastEventSample() > lastTickSample)
+        schedule.lastEventSeconds += shortNotesLast;
 
     return schedule;
 }

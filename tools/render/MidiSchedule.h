@@ -16,7 +16,8 @@ struct ScheduledEvent
 /**
     The channel events of a standard MIDI file, merged from all its tracks and placed at sample
     positions for one sample rate, with the file's tempo changes taken into account
-    (MidiFileContent reads the file, TickClock times it, SimultaneousEvents orders each tick).
+    (MidiFileContent reads the file, TickClock times it, SimultaneousEvents orders each tick). A
+    note of no length is given shortNoteSeconds.
 
     Meta and system-exclusive events only shape the timing and are not scheduled. Reading and
     ordering ask the stop request every few thousand events, so that a huge file is given up at
@@ -28,14 +29,20 @@ public:
     /** The largest file that is read: real MIDI files take kilobytes, a few megabytes at most. */
     static constexpr juce::int64 maximumFileSize = 8 * 1024 * 1024;
 
+    /** How long a note of no length (its note-on and note-off on one tick) sounds: as long as a
+        drum machine's trigger, so that a drum part's hits are heard. */
+    static constexpr double shortNoteSeconds = 0.01;
+
     MidiSchedule() = default;
 
     /** Reads a file: exit code 3 if it is missing or unreadable, 4 if it is not a MIDI file or
         larger than maximumFileSize, 130 if stopRequested said so. */
     static Expected<MidiSchedule> load (const juce::File& file, double sampleRate, const StopCheck::Request& stopRequested = {});
 
-    /** Reads a standard MIDI file from a stream: exit code 4 if it is not one, 130 if stopped. */
-    static Expected<MidiSchedule> read (juce::InputStream& stream, double sampleRate, const StopCheck::Request& stopRequested = {});
+    /** Reads a standard MIDI file from a stream: exit code 4 if it is not one, 130 if stopped.
+        Notes of no length last `shortNotesLast` seconds; 0 leaves them as the file has them. */
+    static Expected<MidiSchedule> read (juce::InputStream& stream, double sampleRate, const StopCheck::Request& stopRequested = {},
+                                        double shortNotesLast = shortNoteSeconds);
 
     /** All events, in the order in which they are delivered. */
     const std::vector<ScheduledEvent>& getEvents() const noexcept { return events; }

@@ -22,13 +22,20 @@ namespace
         }
     }
 
-    void handle (int signalNumber)
+    /** Whether the signal still does what it does by default: one that another program set up
+        (a profiler's timer, a shell's ignored hang-up) is left to it. */
+    bool isDefault (int signalNumber)
     {
         struct sigaction current
         {
         };
 
-        if (sigaction (signalNumber, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return sigaction (signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+    }
+
+    void handle (int signalNumber)
+    {
+        if (! isDefault (signalNumber))
             return;
 
         // SA_RESTART: file operations go on after the handler instead of failing half-way.
@@ -40,34 +47,25 @@ namespace
         sigemptyset (&action.sa_mask);
         sigaction (signalNumber, &action, nullptr);
     }
+
+    void ignore (int signalNumber)
+    {
+        if (isDefault (signalNumber))
+            signal (signalNumber, SIG_IGN);
+    }
 }
 
 namespace Platform
 {
     void stopOnTerminatingSignals()
     {
-        // The signals whose default action ends the process, apart from those that report a
-        // fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP).
-        for (const auto signalNumber : { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU })
+        // The signals that a user, a terminal or a service manager sends to stop a program.
+        for (const auto signalNumber : { SIGHUP, SIGINT, SIGQUIT, SIGTERM })
             handle (signalNumber);
-
-#ifdef SIGPOLL
-        handle (SIGPOLL);
-#endif
-#ifdef SIGPWR
-        handle (SIGPWR);
-#endif
-#ifdef SIGSTKFLT
-        handle (SIGSTKFLT);
-#endif
-#ifdef SIGRTMIN
-        for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
-            handle (signalNumber);
-#endif
 
         // A write to a closed pipe, or past the file size limit, then fails and is reported.
-        signal (SIGPIPE, SIG_IGN);
-        signal (SIGXFSZ, SIG_IGN);
+        ignore (SIGPIPE);
+        ignore (SIGXFSZ);
     }
 
     bool stopRequested() noexcept

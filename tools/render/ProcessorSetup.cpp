@@ -36,10 +36,17 @@ namespace ProcessorSetup
     {
         StateFile::Refusal refusal;
 
-        if (auto blob = StateFile::read (file, refusal))
-            return std::move (*blob);
-
         const auto name = "'" + file.getFullPathName() + "'";
+
+        if (auto blob = StateFile::read (file, refusal))
+        {
+            // An empty file holds no state, though an empty state would change nothing.
+            if (blob->isEmpty())
+                return RenderError { ExitCode::badState, "state file " + name + " is not a state: it is empty" };
+
+            return std::move (*blob);
+        }
+
         return RenderError { ExitCode::badState,
                              refusal.unreadable ? "cannot read state file " + name + ": " + refusal.reason
                                                 : "state file " + name + " is not a state: " + refusal.reason };

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 #include "MidiSchedule.h"
+#include "engine/FileKind.h"
 #include "engine/Parameters.h"
 
 #include <CLI/CLI.hpp>
@@ -77,31 +78,45 @@ namespace
         };
         const auto flag = [&app] (const char* names, const char* help, std::function<void()> apply)
         { app->add_flag_callback (names, std::move (apply), help)->disable_flag_override()->trigger_on_parse(); };
-        const auto file = [directory] (const char* what, const std::string& text)
+        // A path as given, after the working folder when it is relative: joined, never edited.
+        const auto path = [directory] (const char* what, const std::string& text)
         {
             if (text.empty())
                 refuse (ExitCode::usage, juce::String (what) + " needs a file name");
 
-            return directory.getChildFile (juce::String::fromUTF8 (text.c_str()));
+            const auto absolute =
+                text.front() == '/' || (juce::File::getSeparatorChar() == '\\' && juce::File::isAbsolutePath (juce::String::fromUTF8 (text.c_str())));
+            return absolute ? text : directory.getFullPathName().toStdString() + std::string (1, (char) juce::File::getSeparatorChar()) + text;
+        };
+        const auto file = [path] (const char* what, const std::string& text, ExitCode unreadable)
+        {
+            const auto bytes = path (what, text);
+
+            if (! juce::CharPointer_UTF8::isValidString (bytes.c_str(), (int) bytes.size()))
+                refuse (unreadable, "cannot open '" + FileKind::printable (bytes) + "': its name is not UTF-8 text, and only such names are read");
+
+            return juce::File::createFileWithoutCheckingPath (juce::String::fromUTF8 (bytes.c_str(), (int) bytes.size()));
         };
 
-        app->add_option_function<std::string> ("input", [&o, file] (const std::string& text) { o.input = file ("the MIDI file", text); });
+        app->add_option_function<std::string> ("input",
+                                               [&o, file] (const std::string& text) { o.input = file ("the MIDI file", text, ExitCode::midiUnreadable); });
 
         option ("-o,--out", "FILE",
                 "the WAV file to write (required). It appears only once the render is\n"
-                "complete, in the place of the file there, which keeps its permissions.\n"
+                "complete, in the place of the file there, with that file's permission bits.\n"
                 "A symbolic link is followed; what is not a regular file, the MIDI or state\n"
                 "file being read, and a write-protected file are refused",
-                [&o, file] (const std::string& text)
+                [&o, path] (const std::string& text)
                 {
-                    // juce::File drops a trailing separator, which names a folder.
+                    // A trailing separator names a folder.
                     if (! text.empty() && (text.back() == '/' || text.back() == juce::File::getSeparatorChar()))
-                        refuse (ExitCode::unwritableOutput, "cannot write '" + juce::String (text) + "': it names a folder");
+                        refuse (ExitCode::unwritableOutput, "cannot write '" + FileKind::printable (text) + "': it names a folder");
 
-                    o.output = file ("--out", text);
+                    o.output = path ("--out", text);
                 });
         flag ("-f,--force", "write over a write-protected --out file too (it stays write-protected)", [&o] { o.replaceWriteProtected = true; });
-        option ("--state", "FILE", "start from a saved state or preset file", [&o, file] (const std::string& text) { o.stateFile = file ("--state", text); });
+        option ("--state", "FILE", "start from a saved state or preset file",
+                [&o, file] (const std::string& text) { o.stateFile = file ("--state", text, ExitCode::badState); });
 
         app->add_option_function<std::vector<std::string>> (
                "--set",
@@ -172,18 +187,26 @@ namespace
 
         // Help wins over everything after it: it stops the parser at once.
         flag ("-h,--help", "show this help and exit", [] { throw CLI::CallForHelp(); });
+        flag ("--version", "show the program's version and exit", [] { throw CLI::CallForVersion(); });
         return app;
     }
 }
 
 Expected<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments, const juce::File& workingDirectory)
 {
+    std::vector<std::string> bytes;
+
+    for (const auto& argument : arguments)
+        bytes.push_back (argument.toStdString());
+
+    return parse (bytes, workingDirectory);
+}
+
+Expected<RenderOptions> RenderOptions::parse (const std::vector<std::string>& arguments, const juce::File& workingDirectory)
+{
     RenderOptions options;
     const auto parser = makeParser (options, workingDirectory);
-    std::vector<std::string> lastFirst;   // as CLI11 takes them
-
-    for (int i = arguments.size(); --i >= 0;)
-        lastFirst.push_back (arguments[i].toStdString());
+    std::vector<std::string> lastFirst (arguments.rbegin(), arguments.rend());   // as CLI11 takes them
 
     try
     {
@@ -195,6 +218,12 @@ Expected<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments
         help.showHelp = true;
         return help;
     }
+    catch (const CLI::CallForVersion&)
+    {
+        RenderOptions version;
+        version.showVersion = true;
+        return version;
+    }
     catch (const CLI::ParseError& e)
     {
         return RenderError { ExitCode::usage, juce::String (e.what()) + " (see --help)" };
@@ -204,10 +233,15 @@ Expected<RenderOptions> RenderOptions::parse (const juce::StringArray& arguments
         return refusal.error;
     }
 
-    if (options.input == juce::File() || options.output == juce::File())
+    if (options.input == juce::File() || options.output.empty())
         return RenderError { ExitCode::usage, options.input == juce::File() ? "no MIDI file given (see --help)" : "--out FILE is required (see --help)" };
 
     return options;
+}
+
+juce::String RenderOptions::version()
+{
+    return juce::String ("velmora-render ") + VELMORA_VERSION;
 }
 
 juce::String RenderOptions::usage()
@@ -232,13 +266,16 @@ juce::String RenderOptions::usage()
     text << "\n"
          << "The output runs from the start of the MIDI file to its last channel event (note, controller,\n"
          << "...; meta events such as the end of a track do not count), plus the tail. On one tick, each\n"
-         << "track's events keep their order, and a note-on waits for the note-offs of the other tracks.\n"
+         << "track's events keep their order, and a note-on waits for the other tracks' note-offs that end\n"
+         << "notes from before; a note-on and its note-off on one tick sound as a short note.\n"
          << "A malformed event is skipped with a warning naming its track and byte. MIDI files larger\n"
          << "than " << juce::String (MidiSchedule::maximumFileSize / (1024 * 1024)) << " MB are refused.\n"
          << "A progress bar appears on stderr when stderr is a terminal and the render takes over a second.\n"
-         << "Any signal that would end the program (Ctrl-C, a closed terminal, kill...) ends the render\n"
-         << "instead: no file is left behind and an existing one keeps its content; a second one ends the\n"
-         << "program at once. A failing write (a full disk, a file size limit) is reported as such.\n\n"
+         << "Ctrl-C, a closed terminal or kill (SIGINT, SIGHUP, SIGQUIT, SIGTERM) ends the render instead:\n"
+         << "no file is left behind and an existing one keeps its content; a second one ends the program\n"
+         << "at once. A signal ignored or handled when the program started is left so. A failing write\n"
+         << "(a full disk, a file size limit) is reported as such. File names are used byte for byte and\n"
+         << "resolved by the system: '..' after a link is where the link leads, '~' is a plain character.\n\n"
          << "Exit codes:\n";
 
     for (const auto& row : exitCodeMeanings)

@@ -7,7 +7,11 @@
 #include "WavFileOutput.h"
 #include "engine/VelmoraAudioProcessor.h"
 
+#include "engine/FileKind.h"
+
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -19,18 +23,42 @@ namespace
 
     RenderError interrupted (const RenderOptions& options)
     {
-        return { ExitCode::interrupted, "interrupted; '" + options.output.getFullPathName() + "' was not written" };
+        return { ExitCode::interrupted, "interrupted; '" + FileKind::printable (options.output) + "' was not written" };
+    }
+
+    /** The shortest text that reads back as exactly this number: two different lengths never
+        print alike. */
+    juce::String exactly (double number)
+    {
+        char text[32];
+        const auto end = std::to_chars (text, text + sizeof (text), number).ptr;
+        return juce::String (text, (size_t) (end - text));
+    }
+
+    RenderError tooLong (double seconds, const juce::String& limit)
+    {
+        return { ExitCode::tooLong, "the render would last " + exactly (seconds) + " s, longer than " + limit };
     }
 
     juce::String describe (const RenderOptions& options, juce::int64 totalSamples)
     {
-        return "wrote " + options.output.getFullPathName() + ": " + juce::String (static_cast<double> (totalSamples) / options.sampleRate, 2) + " s, "
+        return "wrote " + FileKind::printable (options.output) + ": " + juce::String (static_cast<double> (totalSamples) / options.sampleRate, 2) + " s, "
             + juce::String (options.sampleRate) + " Hz, " + (options.numChannels == 1 ? "mono" : "stereo") + ", " + juce::String (WavFileOutput::bitsPerSample)
             + "-bit float";
     }
 }
 
 int RenderTool::run (const juce::StringArray& arguments, Environment& environment)
+{
+    std::vector<std::string> bytes;
+
+    for (const auto& argument : arguments)
+        bytes.push_back (argument.toStdString());
+
+    return run (bytes, environment);
+}
+
+int RenderTool::run (const std::vector<std::string>& arguments, Environment& environment)
 {
     auto& err = environment.err;
     const auto parsed = RenderOptions::parse (arguments, environment.workingDirectory);
@@ -43,6 +71,12 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
     if (options.showHelp)
     {
         environment.out << RenderOptions::usage() << std::flush;
+        return static_cast<int> (ExitCode::success);
+    }
+
+    if (options.showVersion)
+    {
+        environment.out << RenderOptions::version() << std::endl;
         return static_cast<int> (ExitCode::success);
     }
 
@@ -59,10 +93,16 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
     const auto seconds = schedule.value().getLastEventSeconds() + options.tailSeconds;
 
     if (! (seconds <= options.maximumLengthSeconds))
-        return report (err,
-                       { ExitCode::tooLong,
-                         "the render would last " + juce::String (seconds, 1) + " s, longer than the limit of " + juce::String (options.maximumLengthSeconds)
-                             + " s (see --max-length)" });
+        return report (err, tooLong (seconds, "the limit of " + exactly (options.maximumLengthSeconds) + " s (see --max-length)"));
+
+    // Past about 9e18 samples a length no longer fits the counter; no disk would hold it anyway.
+    const auto tailSamples = static_cast<juce::int64> (std::llround (options.tailSeconds * options.sampleRate));
+    const auto lastSample = schedule.value().getLastEventSample();
+
+    if (lastSample > std::numeric_limits<juce::int64>::max() - tailSamples)
+        return report (err, tooLong (seconds, "any length that can be counted in samples at " + juce::String (options.sampleRate) + " Hz"));
+
+    const auto totalSamples = lastSample + tailSamples;
 
     VelmoraAudioProcessor processor;
     juce::MemoryBlock state;
@@ -95,9 +135,6 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
     if (const auto error = output.open (settings.sampleRate, settings.numChannels))
         return report (err, *error);
 
-    const auto tailSamples = static_cast<juce::int64> (std::llround (options.tailSeconds * options.sampleRate));
-    const auto totalSamples = schedule.value().getLastEventSample() + tailSamples;
-
     ProgressBar progress (err, environment.errIsTerminal && ! options.quiet);
     juce::int64 done = 0;
     bool stopped = false;
@@ -123,7 +160,7 @@ int RenderTool::run (const juce::StringArray& arguments, Environment& environmen
         return report (err, interrupted (options));
 
     if (writeFailed)
-        return report (err, { ExitCode::unwritableOutput, "cannot write '" + options.output.getFullPathName() + "': writing the audio failed" });
+        return report (err, output.writeFailure());
 
     if (const auto error = output.commit())
         return report (err, *error);

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 /**
     The whole velmora-render command, apart from the process around it: reads the options, the
@@ -23,6 +25,10 @@ public:
 
     static constexpr const char* programName = "velmora-render";
 
-    /** Runs the command on `arguments` (without the program name); returns the exit code. */
+    /** Runs the command on `arguments` (without the program name), each the bytes it was given;
+        returns the exit code. */
+    static int run (const std::vector<std::string>& arguments, Environment& environment);
+
+    /** The same for arguments that are text. */
     static int run (const juce::StringArray& arguments, Environment& environment);
 };

@@ -5,6 +5,8 @@
 
 namespace
 {
+    constexpr auto notWaiting = std::numeric_limits<size_t>::max();
+
     template<typename Item, typename Order>
     void push (std::vector<Item>& heap, Item item, Order order)
     {
@@ -20,66 +22,183 @@ namespace
         heap.pop_back();
         return item;
     }
+
+    // Tracks ready to go on: the earliest first. Tracks waiting for a count to fall: the one that
+    // waits for the fewest first. Tracks waiting in a circle: the earliest first.
+    const auto earliest = [] (size_t a, size_t b) { return a > b; };
+    const auto fewest = [] (const auto& a, const auto& b) { return a.threshold < b.threshold; };
+    const auto earliestWaiting = [] (const auto& a, const auto& b) { return a.run > b.run; };
 }
 
-const std::vector<const juce::MidiMessage*>& SimultaneousEvents::order (const std::vector<Run>& runs)
+SimultaneousEvents::SimultaneousEvents (std::vector<juce::int64> lastNoteOffTicks)
+    : lastOffTicks (std::move (lastNoteOffTicks))
 {
-    // For each event, the note-offs of its own track after it; and all the note-offs to come.
-    ordered.clear();
-    laterOffs.clear();
+    lastOffTicks.resize (numKeys, -1);
+}
+
+int SimultaneousEvents::keyOf (const juce::MidiMessage& message) noexcept
+{
+    return (message.getChannel() - 1) * 128 + message.getNoteNumber();
+}
+
+void SimultaneousEvents::classify (const std::vector<Run>& runs, juce::int64 tick)
+{
+    sequence.clear();
+    kinds.clear();
     firstOfRun.clear();
-    size_t pendingOffs = 0;
+    lastOfRun.clear();
 
     for (const auto& run : runs)
     {
-        firstOfRun.push_back (laterOffs.size());
-        laterOffs.resize (laterOffs.size() + (size_t) (run.end - run.begin));
-        size_t after = 0;
+        firstOfRun.push_back (sequence.size());
+        touchedInRun.clear();
 
-        for (auto* event = run.end; event-- != run.begin;)
+        // A segment's offs of earlier notes go first; a segment ends at an event of another kind.
+        const auto endSegment = [this]
         {
-            laterOffs[firstOfRun.back() + (size_t) (event - run.begin)] = after;
-            after += event->isNoteOff() ? 1u : 0u;
+            for (const auto& [message, kind] : segment)
+            {
+                sequence.push_back (message);
+                kinds.push_back (kind);
+            }
+
+            segment.clear();
+        };
+
+        for (auto* event = run.begin; event != run.end; ++event)
+        {
+            const auto key = event->isNoteOnOrOff() ? keyOf (*event) : -1;
+
+            if (key >= 0)
+            {
+                touchedInRun.push_back (key);
+                touched.push_back (key);
+            }
+
+            if (event->isNoteOn())
+            {
+                ++started[(size_t) key];
+                segment.push_back ({ event, Kind::noteOn });
+            }
+            else if (event->isNoteOff())
+            {
+                if (started[(size_t) key] > 0)
+                {
+                    --started[(size_t) key];
+                    segment.push_back ({ event, Kind::ownOff });
+                }
+                else if (claimed[(size_t) key] < sounding[(size_t) key] || lastOffTicks[(size_t) key] > tick)
+                {
+                    ++claimed[(size_t) key];
+                    sequence.push_back (event);
+                    kinds.push_back (Kind::earlierOff);
+                }
+                else
+                {
+                    segment.push_back ({ event, Kind::orphanOff });
+                }
+            }
+            else
+            {
+                endSegment();
+                sequence.push_back (event);
+                kinds.push_back (Kind::other);
+            }
         }
 
-        pendingOffs += after;
+        endSegment();
+        lastOfRun.push_back (sequence.size());
+
+        for (const auto key : touchedInRun)
+            started[(size_t) key] = 0;
     }
 
-    // Tracks ready to go on (the earliest first), tracks waiting (the one waiting for the fewest
-    // note-offs first), and the same by track for when all of them wait. An entry whose track has
-    // gone on since is let be.
-    constexpr auto notWaiting = std::numeric_limits<size_t>::max();
-    const auto earliest = [] (size_t a, size_t b) { return a > b; };
-    const auto fewest = [] (const Waiting& a, const Waiting& b) { return a.threshold < b.threshold; };
-    const auto earliestWaiting = [] (const Waiting& a, const Waiting& b) { return a.run > b.run; };
+    // For each event, how many of what it may wait for come after it on its own track: those
+    // it cannot wait for. And how many are to come on the whole tick.
+    laterOwn.resize (sequence.size());
+
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        for (auto i = lastOfRun[r]; i-- != firstOfRun[r];)
+        {
+            const auto kind = kinds[i];
+
+            if (kind == Kind::other)
+                continue;
+
+            const auto key = (size_t) keyOf (*sequence[i]);
+            laterOwn[i] = kind == Kind::noteOn ? laterOffs[key] : laterOns[key];
+            laterOffs[key] += kind == Kind::earlierOff ? 1u : 0u;
+            laterOns[key] += kind == Kind::noteOn ? 1u : 0u;
+        }
+
+        for (auto i = firstOfRun[r]; i < lastOfRun[r]; ++i)
+        {
+            if (kinds[i] != Kind::other)
+            {
+                const auto key = (size_t) keyOf (*sequence[i]);
+                pendingEarlierOffs[key] += laterOffs[key];
+                pendingOns[key] += laterOns[key];
+                laterOffs[key] = laterOns[key] = 0;
+            }
+        }
+    }
+}
+
+void SimultaneousEvents::wake (std::vector<Waiting>& heap, size_t pending)
+{
+    while (! heap.empty() && heap.front().threshold >= pending)
+    {
+        if (const auto w = pop (heap, fewest); waitsAt[w.run] == w.position)
+        {
+            waitsAt[w.run] = notWaiting;
+            push (ready, w.run, earliest);
+        }
+    }
+}
+
+void SimultaneousEvents::place (size_t r)
+{
+    const auto index = firstOfRun[r] + next[r]++;
+    const auto* event = sequence[index];
+    const auto kind = kinds[index];
+    ordered.push_back (event);
+
+    if (firstOfRun[r] + next[r] != lastOfRun[r])
+        push (ready, r, earliest);
+
+    if (kind == Kind::other)
+        return;
+
+    const auto key = (size_t) keyOf (*event);
+
+    if (kind == Kind::noteOn)
+    {
+        ++sounding[key];
+        wake (waitingForOns[key], --pendingOns[key]);
+        return;
+    }
+
+    sounding[key] = std::max (0, sounding[key] - 1);
+
+    if (kind == Kind::earlierOff)
+        wake (waitingForOffs[key], --pendingEarlierOffs[key]);
+}
+
+const std::vector<const juce::MidiMessage*>& SimultaneousEvents::order (const std::vector<Run>& runs, juce::int64 tick)
+{
+    classify (runs, tick);
+    ordered.clear();
     next.assign (runs.size(), 0);
     waitsAt.assign (runs.size(), notWaiting);
     ready.clear();
-    waiting.clear();
     circle.clear();
 
     for (size_t r = 0; r < runs.size(); ++r)
-        ready.push_back (r);
+        if (runs[r].begin != runs[r].end)
+            ready.push_back (r);
 
-    const auto place = [&] (size_t r)
-    {
-        const auto* event = runs[r].begin + next[r]++;
-        ordered.push_back (event);
-
-        if (runs[r].begin + next[r] != runs[r].end)
-            push (ready, r, earliest);
-
-        for (pendingOffs -= event->isNoteOff() ? 1u : 0u; ! waiting.empty() && waiting.front().threshold >= pendingOffs;)
-        {
-            if (const auto w = pop (waiting, fewest); waitsAt[w.run] == w.position)
-            {
-                waitsAt[w.run] = notWaiting;
-                push (ready, w.run, earliest);
-            }
-        }
-    };
-
-    while (ordered.size() < laterOffs.size())
+    while (ordered.size() < sequence.size())
     {
         if (ready.empty())
         {
@@ -94,19 +213,36 @@ const std::vector<const juce::MidiMessage*>& SimultaneousEvents::order (const st
         }
 
         const auto r = pop (ready, earliest);
-        const Waiting w { laterOffs[firstOfRun[r] + next[r]], r, next[r] };
+        const auto index = firstOfRun[r] + next[r];
+        const auto kind = kinds[index];
+        const auto key = kind == Kind::other ? 0 : (size_t) keyOf (*sequence[index]);
+        const Waiting w { laterOwn[index], r, next[r] };
 
-        if (runs[r].begin[next[r]].isNoteOn() && pendingOffs > w.threshold)
-        {
-            waitsAt[r] = next[r];
-            push (waiting, w, fewest);
-            push (circle, w, earliestWaiting);
-        }
-        else
+        // A note-on waits for the offs of earlier notes; an off with nothing earlier to end waits
+        // for the note-ons of the other tracks.
+        auto* waitIn = kind == Kind::noteOn && pendingEarlierOffs[key] > w.threshold ? &waitingForOffs[key]
+            : kind == Kind::orphanOff && pendingOns[key] > w.threshold               ? &waitingForOns[key]
+                                                                                     : nullptr;
+
+        if (waitIn == nullptr)
         {
             place (r);
+            continue;
         }
+
+        waitsAt[r] = next[r];
+        push (*waitIn, w, fewest);
+        push (circle, w, earliestWaiting);
     }
 
+    // What is left waiting belongs to this tick.
+    for (const auto key : touched)
+    {
+        claimed[(size_t) key] = 0;
+        waitingForOffs[(size_t) key].clear();
+        waitingForOns[(size_t) key].clear();
+    }
+
+    touched.clear();
     return ordered;
 }

@@ -1,8 +1,9 @@
 #include "WavFileOutput.h"
+#include "engine/FileKind.h"
 
-WavFileOutput::WavFileOutput (const juce::File& targetFile, StagedFile::Options options)
-    : target (targetFile),
-      file (targetFile, std::move (options))
+WavFileOutput::WavFileOutput (const std::string& targetPath, StagedFile::Options options)
+    : target (targetPath),
+      file (targetPath, std::move (options))
 {
 }
 
@@ -14,7 +15,7 @@ WavFileOutput::~WavFileOutput()
 
 RenderError WavFileOutput::failure (const juce::String& why) const
 {
-    return { ExitCode::unwritableOutput, "cannot write '" + target.getFullPathName() + "': " + why };
+    return { ExitCode::unwritableOutput, "cannot write '" + FileKind::printable (target) + "': " + why };
 }
 
 std::optional<RenderError> WavFileOutput::open (double sampleRate, int numChannels)
@@ -37,6 +38,12 @@ std::optional<RenderError> WavFileOutput::open (double sampleRate, int numChanne
 bool WavFileOutput::write (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+}
+
+RenderError WavFileOutput::writeFailure() const
+{
+    const auto why = file.getWriteError();
+    return failure (why.isNotEmpty() ? why : "writing the audio failed");
 }
 
 std::optional<RenderError> WavFileOutput::commit()

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
 #include <optional>
+#include <string>
 
 /**
     A WAV file (32-bit float) that appears at its place only when it is complete: written through
@@ -18,10 +19,12 @@ public:
     static constexpr int bitsPerSample = 32;
 
     explicit WavFileOutput (const juce::File& targetFile)
-        : WavFileOutput (targetFile, StagedFile::Options())
+        : WavFileOutput (targetFile.getFullPathName().toStdString(), StagedFile::Options())
     {
     }
-    WavFileOutput (const juce::File& targetFile, StagedFile::Options options);
+
+    /** The target named by the bytes of its path. */
+    WavFileOutput (const std::string& targetPath, StagedFile::Options options);
     ~WavFileOutput();
 
     /** Creates the temporary file. Exit code 8 if the target may not be written over, or its
@@ -31,13 +34,16 @@ public:
     /** Appends the first numSamples samples of every channel; false if they could not be written. */
     bool write (const juce::AudioBuffer<float>& buffer, int numSamples);
 
+    /** Exit code 8 with the reason a write() failed. */
+    RenderError writeFailure() const;
+
     /** Finishes the file and moves it over the target. Exit code 8 if it could not be completed. */
     std::optional<RenderError> commit();
 
 private:
     RenderError failure (const juce::String& why) const;
 
-    juce::File target;
+    std::string target;
     StagedFile file;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
