@@ -5,9 +5,9 @@
 /**
     Puts a finished file in the place of another in one step: afterwards `target` holds what
     `finished` held and `finished` is gone; if that cannot be done, both stay as they were and
-    nothing else is left behind. Both must be in the same folder. One file per platform
-    (FileReplacement_posix.cpp, FileReplacement_windows.cpp): the framework's own replacement on
-    Windows keeps backup copies when it fails, and retries with pauses.
+    nothing else is left behind. Both must be in the same folder. Windows only
+    (FileReplacement_windows.cpp): the framework's own replacement there keeps backup copies when
+    it fails, and retries with pauses; StagedFile_posix.cpp renames within the folder it holds.
 */
 namespace FileReplacement
 {
