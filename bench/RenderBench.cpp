@@ -60,7 +60,7 @@ namespace
             std::ostringstream out, err;
             RenderTool::Environment environment { out, err, false, folder };
 
-            if (RenderTool::run ({ "crowded.mid", "--out", "crowded.wav", "--quiet", "--tail", "0.01" }, environment) != 0)
+            if (RenderTool::run (std::vector<std::string> { "crowded.mid", "--out", "crowded.wav", "--quiet", "--tail", "0.01" }, environment) != 0)
                 state.SkipWithError (err.str().c_str());
         }
 
