@@ -152,6 +152,21 @@ protected:
         }
     }
 
+    /** Presses Return until the notice window with this title is gone: on a busy machine a key
+        pressed before the notice has the keyboard focus goes to the window behind it. */
+    void dismissNotice (const juce::String& title)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            if (! display->waitForWindow (title, 500, [this] { return application != nullptr && application->isRunning(); }).has_value())
+                return;
+
+            ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Return" }));
+        }
+
+        FAIL() << "the notice \"" << title << "\" does not go away";
+    }
+
     /** Opens the title bar's Options menu and chooses its item number `item` (1 for the first),
         with the keys, as the menu's separators are skipped by them. */
     void chooseFromOptionsMenu (int item)

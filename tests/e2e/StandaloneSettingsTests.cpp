@@ -234,7 +234,7 @@ TEST_F (StandaloneSettingsTest, ALockThatCannotBeTakenMakesASecondInstanceThatSa
         ASSERT_NO_FATAL_FAILURE (startApplication());
         EXPECT_TRUE (waitForWindow ("Settings in use").has_value()) << "no notice";
         EXPECT_TRUE (application->readOutput().contains ("cannot be locked")) << application->readOutput();
-        ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Return" }));
+        ASSERT_NO_FATAL_FAILURE (dismissNotice ("Settings in use"));
         ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
         EXPECT_EQ (settingsFile().loadFileAsString(), before) << "stored although the lock was not taken";
         EXPECT_FALSE (juce::File (lock.getFullPathName() + ".target").exists()) << "the link's target was created";
@@ -300,7 +300,7 @@ TEST_F (StandaloneSettingsTest, SettingsOnAReadOnlyFileSystemAreReadButNeitherLo
     ASSERT_NO_FATAL_FAILURE (startApplication());
     EXPECT_TRUE (waitForWindow ("Settings in use").has_value()) << "no notice";
     EXPECT_TRUE (application->readOutput().contains ("cannot be locked")) << application->readOutput();
-    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Return" }));
+    ASSERT_NO_FATAL_FAILURE (dismissNotice ("Settings in use"));
     ASSERT_NO_FATAL_FAILURE (expectEditorShows (StateBlobs::withParameters (played), "settings read from a read-only folder"));
     ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
     ASSERT_NO_FATAL_FAILURE (expectStoredValues (played));
