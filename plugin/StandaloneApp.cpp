@@ -47,8 +47,16 @@ namespace
                                                                        return holder != nullptr ? holder->processor.get() : nullptr;
                                                                    });
 
+            // Once the notice is gone the window is drawn again whole: without a compositor the area
+            // it covered could otherwise keep its picture until something else moves there.
             if (const auto notice = settingsGuard->getNotice(); notice.isNotEmpty())
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Settings in use", notice, {}, mainWindow.get());
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Settings in use", notice, {}, mainWindow.get(),
+                                                        juce::ModalCallbackFunction::create (
+                                                            [this] (int)
+                                                            {
+                                                                if (mainWindow != nullptr)
+                                                                    mainWindow->repaint();
+                                                            }));
         }
 
         void shutdown() override

@@ -152,15 +152,19 @@ protected:
         }
     }
 
-    /** Presses Return until the notice window with this title is gone: on a busy machine a key
-        pressed before the notice has the keyboard focus goes to the window behind it. */
+    /** Gives the notice window with this title the keyboard focus and presses Return, until the
+        window is gone: with no window manager the focus may stay with the window under the
+        pointer, so a key pressed without it can go to the window behind the notice. */
     void dismissNotice (const juce::String& title)
     {
-        for (int attempt = 0; attempt < 20; ++attempt)
+        for (int attempt = 0; attempt < 10; ++attempt)
         {
-            if (! display->waitForWindow (title, 500, [this] { return application != nullptr && application->isRunning(); }).has_value())
+            const auto notice = display->waitForWindow (title, 1000, [this] { return application != nullptr && application->isRunning(); });
+
+            if (! notice.has_value())
                 return;
 
+            display->run ({ "xdotool", "windowfocus", "--sync", *notice });
             ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Return" }));
         }
 
