@@ -6,6 +6,16 @@ namespace
 {
     const juce::File workingDirectory ("/work/here");
 
+    /** What the options make of a path given as `given`: itself when absolute, else the working
+        folder's path (on Windows with its drive), the platform's separator and the path as given. */
+    std::string joined (const std::string& given)
+    {
+        if (given.front() == '/')
+            return given;
+
+        return workingDirectory.getFullPathName().toStdString() + std::string (1, (char) juce::File::getSeparatorChar()) + given;
+    }
+
     Expected<RenderOptions> parse (std::initializer_list<const char*> arguments)
     {
         juce::StringArray list;
@@ -24,7 +34,7 @@ TEST (RenderOptions, DefaultsWithOnlyTheInputAndOutput)
     const auto& o = result.value();
 
     EXPECT_EQ (o.input, workingDirectory.getChildFile ("song.mid"));
-    EXPECT_EQ (o.output, "/work/here/song.wav");
+    EXPECT_EQ (o.output, joined ("song.wav"));
     EXPECT_FALSE (o.stateFile.has_value());
     EXPECT_TRUE (o.overrides.empty());
     EXPECT_EQ (o.sampleRate, 48000);
@@ -138,30 +148,28 @@ TEST (RenderOptions, PathsAreJoinedToTheWorkingFolderAndNeverEdited)
 {
     // ".." is the file system's to resolve (after a link it is not the folder before), and a
     // quoted "~" is a plain character, as in a shell.
-    const struct
-    {
-        const char* given;
-        const char* path;
-    } rows[] = {
-        { "lnk/../take.wav", "/work/here/lnk/../take.wav" }, { "./a/./b.wav", "/work/here/./a/./b.wav" }, { "~draft.wav", "/work/here/~draft.wav" },
-        { "~root/x.wav", "/work/here/~root/x.wav" },         { "/abs/../x.wav", "/abs/../x.wav" },
-    };
+    std::vector<std::string> paths { "lnk/../take.wav", "./a/./b.wav", "~draft.wav", "~root/x.wav" };
 
-    for (const auto& row : rows)
+    // An absolute path as POSIX writes it; Windows' command line takes "/x" for an option.
+    if (juce::File::getSeparatorChar() == '/')
+        paths.push_back ("/abs/../x.wav");
+
+    for (const auto& given : paths)
     {
-        SCOPED_TRACE (row.given);
-        const auto result = parse ({ row.given, "--out", row.given, "--state", row.given });
+        SCOPED_TRACE (given);
+        const auto path = joined (given);
+        const auto result = parse ({ given.c_str(), "--out", given.c_str(), "--state", given.c_str() });
         ASSERT_TRUE (result.hasValue()) << result.error().message;
-        EXPECT_EQ (result.value().output, row.path);
-        EXPECT_EQ (result.value().input.getFullPathName(), row.path);
-        EXPECT_EQ (result.value().stateFile->getFullPathName(), row.path);
+        EXPECT_EQ (result.value().output, path);
+        EXPECT_EQ (result.value().input.getFullPathName(), juce::String (path));
+        EXPECT_EQ (result.value().stateFile->getFullPathName(), juce::String (path));
     }
 
     // An input must be named in UTF-8 to be opened; the output may have any name.
     const std::string latin1 ("caf\xe9.mid");
     const auto output = RenderOptions::parse (std::vector<std::string> { "in.mid", "--out", latin1 }, workingDirectory);
     ASSERT_TRUE (output.hasValue());
-    EXPECT_EQ (output.value().output, "/work/here/" + latin1);
+    EXPECT_EQ (output.value().output, joined (latin1));
 
     for (const auto& [arguments, code] : { std::pair { std::vector<std::string> { latin1, "--out", "o.wav" }, ExitCode::midiUnreadable },
                                            std::pair { std::vector<std::string> { "in.mid", "--out", "o.wav", "--state", latin1 }, ExitCode::badState } })

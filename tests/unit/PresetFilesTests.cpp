@@ -181,7 +181,7 @@ TEST (PresetFileAlerts, ALongPathIsShownWholeInLinesThatFit)
     {
         SCOPED_TRACE (row.name);
         const auto lines = juce::StringArray::fromLines (PresetFiles::pathForAlert (juce::File (row.path)));
-        EXPECT_EQ (lines.joinIntoString (""), row.path);
+        EXPECT_EQ (lines.joinIntoString (""), juce::File (row.path).getFullPathName());
 
         for (const auto& line : lines)
             EXPECT_LE (line.length(), 60) << line;
