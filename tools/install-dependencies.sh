@@ -37,16 +37,25 @@ done
 
 # The Windows build compiles libpng and libjpeg from Debian's source packages, which apt finds
 # through deb-src entries for the machine's own Debian archive.
-source_list=/etc/apt/sources.list.d/velmora-deb-src.sources
 need_update=0
 
 if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    # The first archive of the machine's Debian sources (not its security archive, whose source
-    # index may name files that are not there yet).
-    archive=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-    suites=$(awk '/^Suites:/ { $1 = ""; print; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-    printf 'Types: deb-src\nURIs: %s\nSuites:%s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-        "${archive:-http://deb.debian.org/debian}" "${suites:- bookworm bookworm-updates}" > "$source_list"
+    # The source entries mirror the machine's own Debian archive entries (not its security
+    # archive, whose source index may name files that are not there yet), whichever form they take.
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        source_list=/etc/apt/sources.list.d/velmora-deb-src.sources
+        awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+            /etc/apt/sources.list.d/debian.sources > "$source_list"
+    else
+        source_list=/etc/apt/sources.list.d/velmora-deb-src.list
+        grep -hE '^deb[[:space:]]' /etc/apt/sources.list 2>/dev/null | grep -v security | sed 's/^deb/deb-src/' > "$source_list" || true
+    fi
+
+    if [ ! -s "$source_list" ]; then
+        rm -f "$source_list"
+        echo "No Debian archive is set up on this machine to take source packages from." >&2
+        exit 1
+    fi
     need_update=1
 fi
 
