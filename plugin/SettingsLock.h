@@ -12,7 +12,8 @@
     The system releases it when the process ends, however it ends. The lock file stays, one per
     settings file: removing it while another process waits on it would let two hold it.
 
-    The platform's part is in SettingsLock_posix.cpp and SettingsLock_windows.cpp.
+    The platform's part is in SettingsLock_posix.cpp and SettingsLock_windows.cpp; the folder's
+    preparation, the same everywhere, in SettingsLock.cpp.
 */
 class SettingsLock
 {
@@ -30,6 +31,9 @@ public:
     const juce::String& getProblem() const noexcept { return problem; }
 
 private:
+    /** Makes the settings' folder if it is missing; why it cannot be used, or an empty string. */
+    static juce::String prepareFolder (const juce::File& settingsFile);
+
     bool held = false, heldByAnother = false;
     juce::String problem;
     juce::int64 handle = -1;

@@ -38,19 +38,10 @@ namespace
 
 SettingsLock::SettingsLock (const juce::File& settingsFile)
 {
-    const auto folder = settingsFile.getParentDirectory();
+    problem = prepareFolder (settingsFile);
 
-    if (folder.exists() && ! folder.isDirectory())
-    {
-        problem = folder.getFullPathName() + " is not a folder";
+    if (problem.isNotEmpty())
         return;
-    }
-
-    if (const auto made = folder.createDirectory(); made.failed())
-    {
-        problem = "its folder cannot be made (" + made.getErrorMessage() + ")";
-        return;
-    }
 
     const auto path = lockPathFor (settingsFile, problem);
 

@@ -7,19 +7,10 @@
 
 SettingsLock::SettingsLock (const juce::File& settingsFile)
 {
-    const auto folder = settingsFile.getParentDirectory();
+    problem = prepareFolder (settingsFile);
 
-    if (folder.exists() && ! folder.isDirectory())
-    {
-        problem = folder.getFullPathName() + " is not a folder";
+    if (problem.isNotEmpty())
         return;
-    }
-
-    if (const auto made = folder.createDirectory(); made.failed())
-    {
-        problem = "its folder cannot be made (" + made.getErrorMessage() + ")";
-        return;
-    }
 
     const auto path = settingsFile.getFullPathName() + ".lock";
     const auto file = CreateFileW (path.toWideCharPointer(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -20,7 +20,6 @@
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
-#include <atomic>
 #include <cstring>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API velmoraFrameworkGetPluginFactory();
@@ -100,6 +99,7 @@ namespace
             : inner (component),
               synth (processorOfComponent)
         {
+            FUNKNOWN_CTOR
             components.queryFrom (*inner);
             processors.queryFrom (*inner);
             units.queryFrom (*inner);
@@ -109,50 +109,12 @@ namespace
 
         ~GuardedComponent() { inner->release(); }
 
+        DECLARE_FUNKNOWN_METHODS
+
         bool isComplete() const noexcept
         {
             return components.pointer != nullptr && processors.pointer != nullptr && units.pointer != nullptr && connections.pointer != nullptr
                 && requirements.pointer != nullptr;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-        {
-            const auto give = [obj, this] (auto* self)
-            {
-                addRef();
-                *obj = self;
-                return kResultOk;
-            };
-
-            if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid)
-                || FUnknownPrivate::iidEqual (iid, Vst::IComponent::iid))
-                return give (static_cast<Vst::IComponent*> (this));
-
-            if (FUnknownPrivate::iidEqual (iid, Vst::IAudioProcessor::iid))
-                return give (static_cast<Vst::IAudioProcessor*> (this));
-
-            if (FUnknownPrivate::iidEqual (iid, Vst::IUnitInfo::iid))
-                return give (static_cast<Vst::IUnitInfo*> (this));
-
-            if (FUnknownPrivate::iidEqual (iid, Vst::IConnectionPoint::iid))
-                return give (static_cast<Vst::IConnectionPoint*> (this));
-
-            if (FUnknownPrivate::iidEqual (iid, Vst::IProcessContextRequirements::iid))
-                return give (static_cast<Vst::IProcessContextRequirements*> (this));
-
-            return inner->queryInterface (iid, obj);
-        }
-
-        uint32 PLUGIN_API addRef() override { return ++references; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto left = --references;
-
-            if (left == 0)
-                delete this;
-
-            return left;
         }
 
         // The guarded restore.
@@ -260,7 +222,6 @@ namespace
         uint32 PLUGIN_API getProcessContextRequirements() override { return requirements->getProcessContextRequirements(); }
 
     private:
-        std::atomic<uint32> references { 1 };
         FUnknown* inner;
         VelmoraAudioProcessor* synth;
         Held<Vst::IComponent> components;
@@ -278,38 +239,15 @@ namespace
         explicit GuardedFactory (IPluginFactory* factory)
             : inner (factory)
         {
+            FUNKNOWN_CTOR
             factories.queryFrom (*inner);
         }
 
         ~GuardedFactory() { inner->release(); }
 
+        DECLARE_FUNKNOWN_METHODS
+
         bool isComplete() const noexcept { return factories.pointer != nullptr; }
-
-        tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-        {
-            if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid)
-                || FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid) || FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid))
-            {
-                addRef();
-                *obj = static_cast<IPluginFactory3*> (this);
-                return kResultOk;
-            }
-
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        uint32 PLUGIN_API addRef() override { return ++references; }
-
-        uint32 PLUGIN_API release() override
-        {
-            const auto left = --references;
-
-            if (left == 0)
-                delete this;
-
-            return left;
-        }
 
         tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return factories->getFactoryInfo (info); }
         int32 PLUGIN_API countClasses() override { return factories->countClasses(); }
@@ -366,10 +304,52 @@ namespace
             return false;
         }
 
-        std::atomic<uint32> references { 1 };
         IPluginFactory* inner;
         Held<IPluginFactory3> factories;
     };
+
+    // Reference counting as the SDK's own classes do it; each guard answers for the interfaces it
+    // implements, a component's for the rest from the framework's object.
+    IMPLEMENT_REFCOUNT (GuardedComponent)
+    IMPLEMENT_REFCOUNT (GuardedFactory)
+
+    /** Hands `self` out as `Interface` (with a reference) when `iid` is one of `ids`. */
+    template<typename Interface, typename Self>
+    bool handOut (Self* self, const TUID iid, std::initializer_list<const FUID*> ids, void** obj)
+    {
+        for (const auto* id : ids)
+        {
+            if (FUnknownPrivate::iidEqual (iid, id->toTUID()))
+            {
+                self->addRef();
+                *obj = static_cast<Interface*> (self);
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    tresult PLUGIN_API GuardedComponent::queryInterface (const TUID iid, void** obj)
+    {
+        if (handOut<Vst::IComponent> (this, iid, { &FUnknown::iid, &IPluginBase::iid, &Vst::IComponent::iid }, obj)
+            || handOut<Vst::IAudioProcessor> (this, iid, { &Vst::IAudioProcessor::iid }, obj)
+            || handOut<Vst::IUnitInfo> (this, iid, { &Vst::IUnitInfo::iid }, obj)
+            || handOut<Vst::IConnectionPoint> (this, iid, { &Vst::IConnectionPoint::iid }, obj)
+            || handOut<Vst::IProcessContextRequirements> (this, iid, { &Vst::IProcessContextRequirements::iid }, obj))
+            return kResultOk;
+
+        return inner->queryInterface (iid, obj);
+    }
+
+    tresult PLUGIN_API GuardedFactory::queryInterface (const TUID iid, void** obj)
+    {
+        if (handOut<IPluginFactory3> (this, iid, { &FUnknown::iid, &IPluginFactory::iid, &IPluginFactory2::iid, &IPluginFactory3::iid }, obj))
+            return kResultOk;
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
 }
 
 extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory()

@@ -76,61 +76,11 @@ namespace
         };
     }
 
-    /** A stream of bytes as a host hands it over. */
-    class ByteStream : public Steinberg::IBStream
+    /** A stream of bytes as a host hands it over: the SDK's own. */
+    Steinberg::IPtr<Steinberg::IBStream> streamOf (const juce::MemoryBlock& bytes)
     {
-    public:
-        explicit ByteStream (const juce::MemoryBlock& bytesToRead)
-            : bytes (bytesToRead)
-        {
-        }
-
-        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** obj) override
-        {
-            *obj = nullptr;
-            return Steinberg::kNoInterface;
-        }
-
-        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-        Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-        Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numRead) override
-        {
-            const auto count = (Steinberg::int32) juce::jmin ((size_t) juce::jmax (0, numBytes), bytes.getSize() - position);
-            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) count);
-            position += (size_t) count;
-
-            if (numRead != nullptr)
-                *numRead = count;
-
-            return Steinberg::kResultOk;
-        }
-
-        Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kResultFalse; }
-
-        Steinberg::tresult PLUGIN_API seek (Steinberg::int64 to, Steinberg::int32 mode, Steinberg::int64* result) override
-        {
-            if (mode != kIBSeekSet || to < 0 || (size_t) to > bytes.getSize())
-                return Steinberg::kResultFalse;
-
-            position = (size_t) to;
-
-            if (result != nullptr)
-                *result = to;
-
-            return Steinberg::kResultOk;
-        }
-
-        Steinberg::tresult PLUGIN_API tell (Steinberg::int64* result) override
-        {
-            *result = (Steinberg::int64) position;
-            return Steinberg::kResultOk;
-        }
-
-    private:
-        const juce::MemoryBlock& bytes;
-        size_t position = 0;
-    };
+        return Steinberg::owned (new Steinberg::MemoryStream (const_cast<void*> (bytes.getData()), (Steinberg::TSize) bytes.getSize()));
+    }
 
     /** The host's view of the plug-in's component and its preset loading. */
     struct ComponentAccess : public juce::ExtensionsVisitor
@@ -194,16 +144,14 @@ TEST (Vst3StateDoor, DamagedComponentStatesChangeNothingAndAreRefused)
         ComponentAccess access;
         plugin->getExtensions (access);
         ASSERT_NE (access.component, nullptr);
-        ByteStream stream (damaged);
-        EXPECT_EQ (access.component->setState (&stream), Steinberg::kResultFalse);
+        EXPECT_EQ (access.component->setState (streamOf (damaged)), Steinberg::kResultFalse);
         expectValues (*plugin, storedValues);
     }
 
     // The state as saved goes in, through each way.
     ComponentAccess access;
     plugin->getExtensions (access);
-    ByteStream stream (state);
-    EXPECT_EQ (access.component->setState (&stream), Steinberg::kResultOk);
+    EXPECT_EQ (access.component->setState (streamOf (state)), Steinberg::kResultOk);
 
     ComponentAccess preset;
     preset.preset = presetAround (state);
