@@ -1,5 +1,5 @@
-#include "BenchSupport.h"
-#include "support/ProcessorAccess.h"
+#include "bench/BenchSupport.h"
+#include "tests/support/ProcessorAccess.h"
 
 #include "engine/CustomAge.h"
 #include "engine/CustomColor.h"

@@ -1,5 +1,5 @@
-#include "BenchSupport.h"
-#include "support/ProcessorAccess.h"
+#include "bench/BenchSupport.h"
+#include "tests/support/ProcessorAccess.h"
 
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"

@@ -1,4 +1,4 @@
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include "engine/CustomAge.h"
 #include "engine/CustomColor.h"

@@ -1,13 +1,14 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 
-#include "engine/MarkupScan.h"
-#include "engine/StateBlob.h"
+#include "state/StateLimits.h"
+#include "state/MarkupScan.h"
+#include "state/StateBlob.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 // VelmoraAudioProcessor::restoreState on the dearest 16 MB states the door accepts: the
 // framework's reader copies a value once per character reference in it, and the door bounds
-// references times length (StateBlob::maximumReferenceWork). Each shape spends that bound in
+// references times length (StateLimits::maximumReferenceWork). Each shape spends that bound in
 // another way; `rereadWritten` times reading back what the processor wrote for it.
 namespace
 {
@@ -33,7 +34,7 @@ namespace
 
     juce::String pad (size_t reserved)
     {
-        return juce::String::repeatedString ("x", (int) (StateBlob::maximumSize - 2000 - reserved));
+        return juce::String::repeatedString ("x", (int) (StateLimits::maximumSize - 2000 - reserved));
     }
 
     /** As many values, each holding as many copies of `reference` (`bytes` long when written)
@@ -41,7 +42,7 @@ namespace
         references grow by when written). */
     juce::String spread (int values, const char* reference, std::uint64_t bytes)
     {
-        const auto perValue = (int) std::sqrt ((double) StateBlob::maximumReferenceWork / (double) values / (double) bytes);
+        const auto perValue = (int) std::sqrt ((double) StateLimits::maximumReferenceWork / (double) values / (double) bytes);
         juce::MemoryOutputStream out;
         out << header << "<APVTS";
 
@@ -56,7 +57,7 @@ namespace
 
     juce::String shape (int index)
     {
-        const auto atTheEnd = (int) (StateBlob::maximumReferenceWork / StateBlob::maximumSize);
+        const auto atTheEnd = (int) (StateLimits::maximumReferenceWork / StateLimits::maximumSize);
 
         switch (index)
         {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds the benchmarks in build-bench (Release), then runs them.
+# Configures (the bench preset) and builds the benchmarks in build-bench (Release), then runs them.
 # Extra arguments go to velmora_bench, e.g. --benchmark_filter=colorStage
 set -euo pipefail
 
@@ -7,13 +7,8 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$repo/build-bench"
 lock=/tmp/velmora-build.lock   # builds on this machine take turns
 
-launcher=()
-if command -v ccache > /dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
-
-flock "$lock" cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF -DVELMORA_PLUGIN_FORMATS=OFF "${launcher[@]}"
+cd "$repo"
+flock "$lock" cmake --preset bench > /dev/null
 flock "$lock" cmake --build "$build" --target velmora_bench -j2
 
 # Timings taken next to a compiler are worth little: say so rather than wait.

@@ -36,16 +36,14 @@ if(TARGET Velmora_Standalone)
     list(APPEND documentation_files ${documentation_dir}/Velmora.1.gz)
 endif()
 
-if(TARGET velmora-render)
-    add_custom_command(OUTPUT ${documentation_dir}/velmora-render.1
-        COMMAND ${VELMORA_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
-                "--name=render MIDI files through the Velmora synthesizer"
-                --output=${documentation_dir}/velmora-render.1 $<TARGET_FILE:velmora-render>
-        DEPENDS velmora-render
-        VERBATIM)
-    velmora_compress(${documentation_dir}/velmora-render.1 ${documentation_dir}/velmora-render.1.gz)
-    list(APPEND documentation_files ${documentation_dir}/velmora-render.1.gz)
-endif()
+add_custom_command(OUTPUT ${documentation_dir}/velmora-render.1
+    COMMAND ${VELMORA_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+            "--name=render MIDI files through the Velmora synthesizer"
+            --output=${documentation_dir}/velmora-render.1 $<TARGET_FILE:velmora-render>
+    DEPENDS velmora-render
+    VERBATIM)
+velmora_compress(${documentation_dir}/velmora-render.1 ${documentation_dir}/velmora-render.1.gz)
+list(APPEND documentation_files ${documentation_dir}/velmora-render.1.gz)
 
 add_custom_target(velmora_documentation ALL DEPENDS ${documentation_files})
 

@@ -14,9 +14,7 @@ if(TARGET Velmora_Standalone)
     install(TARGETS Velmora_Standalone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-if(TARGET velmora-render)
-    install(TARGETS velmora-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS velmora-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # A binary installed with its bundle's folder is out of reach of the strip that `cmake --install
 # --strip` and CPack (CPACK_STRIP_FILES) give installed targets, so on Linux, whose package must
@@ -73,7 +71,7 @@ if(TARGET Velmora_VST3)
 endif()
 
 # A Linux desktop: the menu entry and the application icon in the hicolor theme, drawn by
-# tools/icon at the usual sizes and as vectors.
+# tools/art at the usual sizes and as vectors.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TARGET Velmora_Standalone)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
@@ -91,7 +89,9 @@ endif()
 # at the system's copy of the GPL), the changelog, the manual pages and the AppStream metadata that
 # software centres list. Elsewhere the licence goes into the package's top folder.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    include(cmake/VelmoraDocumentation.cmake)
+    if(VELMORA_DOCUMENTATION)
+        include(cmake/VelmoraDocumentation.cmake)
+    endif()
 else()
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 endif()

@@ -1,6 +1,7 @@
-#include "PresetFiles.h"
-#include "../engine/StateFile.h"
-#include "../engine/VelmoraAudioProcessor.h"
+#include "editor/PresetFiles.h"
+#include "engine/VelmoraAudioProcessor.h"
+#include "state/StateFile.h"
+#include "state/StateFileLoading.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,9 +22,8 @@ namespace PresetFiles
     {
         processor.presetDirectory = file.getParentDirectory();
 
-        StateFile::Refusal refusal;
-        const auto blob = StateFile::read (file, refusal);
-        return blob ? processor.restoreState (blob->getData(), blob->getSize()) : juce::Result::fail (refusal.reason);
+        const auto outcome = StateFileLoading::load (processor, file);
+        return outcome.wasLoaded() ? juce::Result::ok() : juce::Result::fail (outcome.reason);
     }
 
     void showSaveFailure (const juce::File& file, const juce::Result& failure)

@@ -1,7 +1,7 @@
-#include "VelmoraAudioProcessorEditor.h"
-#include "PresetFiles.h"
-#include "../engine/Parameters.h"
-#include "../engine/VelmoraAudioProcessor.h"
+#include "editor/VelmoraAudioProcessorEditor.h"
+#include "editor/PresetFiles.h"
+#include "engine/Parameters.h"
+#include "engine/VelmoraAudioProcessor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "myLookAndFeelV1.h"
+#include "editor/myLookAndFeelV1.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>

@@ -1,4 +1,4 @@
-#include "myLookAndFeelV1.h"
+#include "editor/myLookAndFeelV1.h"
 #include "VelmoraBinaryData.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "BiquadDesign.h"
+#include "engine/BiquadDesign.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "CustomAge.h"
-#include "Parameters.h"
+#include "engine/CustomAge.h"
+#include "engine/Parameters.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BiquadDesign.h"
-#include "LatestValue.h"
-#include "Parameters.h"
+#include "engine/BiquadDesign.h"
+#include "engine/LatestValue.h"
+#include "engine/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

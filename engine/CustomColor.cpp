@@ -1,4 +1,4 @@
-#include "CustomColor.h"
+#include "engine/CustomColor.h"
 
 #include <cmath>
 

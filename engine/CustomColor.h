@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LatestValue.h"
-#include "Parameters.h"
+#include "engine/LatestValue.h"
+#include "engine/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

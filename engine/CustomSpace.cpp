@@ -1,5 +1,5 @@
-#include "CustomSpace.h"
-#include "Parameters.h"
+#include "engine/CustomSpace.h"
+#include "engine/Parameters.h"
 
 CustomSpace::Settings CustomSpace::Settings::forSpace (float x) noexcept
 {

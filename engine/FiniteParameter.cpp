@@ -1,4 +1,4 @@
-#include "FiniteParameter.h"
+#include "engine/FiniteParameter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "OutputGain.h"
+#include "engine/OutputGain.h"
 
 void OutputGain::prepare (double sampleRate) noexcept
 {

@@ -1,4 +1,4 @@
-#include "QueuedNoteInput.h"
+#include "engine/QueuedNoteInput.h"
 
 namespace
 {

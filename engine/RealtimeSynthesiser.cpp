@@ -1,4 +1,4 @@
-#include "RealtimeSynthesiser.h"
+#include "engine/RealtimeSynthesiser.h"
 
 #include <algorithm>
 #include <array>

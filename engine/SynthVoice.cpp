@@ -1,4 +1,4 @@
-#include "SynthVoice.h"
+#include "engine/SynthVoice.h"
 
 SynthVoice::SynthVoice()
 {

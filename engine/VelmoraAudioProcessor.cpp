@@ -1,10 +1,10 @@
-#include "VelmoraAudioProcessor.h"
-#include "EnvelopeTimes.h"
-#include "FiniteParameter.h"
-#include "StateBlob.h"
-#include "SynthSound.h"
-#include "SynthVoice.h"
-#include "../editor/VelmoraAudioProcessorEditor.h"
+#include "engine/VelmoraAudioProcessor.h"
+#include "engine/EnvelopeTimes.h"
+#include "engine/FiniteParameter.h"
+#include "state/StateBlob.h"
+#include "engine/SynthSound.h"
+#include "engine/SynthVoice.h"
+#include "editor/VelmoraAudioProcessorEditor.h"
 
 namespace
 {
@@ -148,9 +148,6 @@ void VelmoraAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     // A prepare is an audio restart (a host's activation, a new device): it starts afresh.
     endAllVoices();
-
-    // The LV2 wrapper prepares each new instance once, right after making it.
-    lv2Values.announce();
 }
 
 void VelmoraAudioProcessor::releaseResources() {}
@@ -302,7 +299,6 @@ juce::Result VelmoraAudioProcessor::restoreState (const void* data, size_t numBy
 
     apvts.replaceState (state);
     spaceStage.takeReverbSettingsAtNextBlock();
-    lv2Values.announce();
     return juce::Result::ok();
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "CustomAge.h"
-#include "CustomColor.h"
-#include "CustomSpace.h"
-#include "LatestValue.h"
-#include "Lv2ValueAnnouncer.h"
-#include "OutputGain.h"
-#include "Parameters.h"
-#include "QueuedNoteInput.h"
-#include "RealtimeSynthesiser.h"
+#include "engine/CustomAge.h"
+#include "engine/CustomColor.h"
+#include "engine/CustomSpace.h"
+#include "engine/LatestValue.h"
+#include "engine/OutputGain.h"
+#include "engine/Parameters.h"
+#include "engine/QueuedNoteInput.h"
+#include "engine/RealtimeSynthesiser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -136,9 +135,6 @@ private:
 
     // The events of a bypassed block that end notes; its storage is reserved at construction.
     juce::MidiBuffer endingEvents;
-
-    // Tells an LV2 host the values after the instance is prepared and after each state restore.
-    const Lv2ValueAnnouncer lv2Values { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessor)
 };

@@ -15,11 +15,14 @@
 // the saved state holds: a state text that is present must be exactly what the plug-in writes,
 // and it is applied through the processor's own state door, so that a refusal reaches the host
 // as an error and the synth keeps its state. And an activation prepares the processor again, at
-// the rate and block size the framework prepared it for. Everything else, the instance handles
+// the rate and block size the framework prepared it for. After the framework makes and prepares an
+// instance, after each activation and after each restored state, the host is told every value
+// (Lv2ValueAnnouncer), which the framework's wrapper sends only on a change. Everything else, the instance handles
 // included (the plug-in's window reaches the instance through its handle), is the framework's.
 
-#include "PluginEntry.h"
-#include "engine/StateText.h"
+#include "plugin/Lv2ValueAnnouncer.h"
+#include "plugin/PluginEntry.h"
+#include "state/StateText.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <lv2/atom/atom.h>
@@ -99,6 +102,10 @@ namespace
             instance.keys = { urid (JucePlugin_LV2URI ":StateString"), urid (LV2_ATOM__String) };
         }
 
+        // The framework prepared the new instance; the host learns the values it starts with.
+        if (instance.processor != nullptr)
+            Lv2ValueAnnouncer (*instance.processor).announce();
+
         const std::lock_guard<std::mutex> lock (instancesLock);
         instances[handle] = instance;
         return handle;
@@ -109,7 +116,10 @@ namespace
         framework().activate (handle);
 
         if (auto* processor = find (handle).processor)
+        {
             processor->prepareToPlay (processor->getSampleRate(), processor->getBlockSize());
+            Lv2ValueAnnouncer (*processor).announce();
+        }
     }
 
     void cleanup (LV2_Handle handle)
@@ -155,7 +165,12 @@ namespace
         if (synth == nullptr)
             return LV2_STATE_ERR_UNKNOWN;
 
-        return synth->restoreState (blob->getData(), blob->getSize()).wasOk() ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
+        if (synth->restoreState (blob->getData(), blob->getSize()).failed())
+            return LV2_STATE_ERR_UNKNOWN;
+
+        // A restore that changes no value tells the listeners nothing; the host learns them here.
+        Lv2ValueAnnouncer (*synth).announce();
+        return LV2_STATE_SUCCESS;
     }
 
     const void* extensionData (const char* uri)

@@ -1,5 +1,5 @@
-#include "PluginEntry.h"
-#include "../engine/VelmoraAudioProcessor.h"
+#include "plugin/PluginEntry.h"
+#include "engine/VelmoraAudioProcessor.h"
 
 namespace
 {

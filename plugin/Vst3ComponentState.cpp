@@ -1,4 +1,4 @@
-#include "Vst3ComponentState.h"
+#include "plugin/Vst3ComponentState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/StateBlob.h"
+#include "state/StateBlob.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>
@@ -17,7 +17,7 @@
 namespace Vst3ComponentState
 {
     /** The most a component state can hold: the largest state blob and the wrapper's data. */
-    constexpr size_t maximumSize = StateBlob::maximumSize + 4096;
+    constexpr size_t maximumSize = StateLimits::maximumSize + 4096;
 
     /** How many bytes at the start of `data` are the processor's blob, or nothing unless the
         state is one the wrapper could have written: the blob alone, or the blob followed by the

@@ -13,8 +13,8 @@
 // its blob; otherwise it answers kResultFalse and the synth keeps its state. The edit controller
 // and everything else are the framework's own.
 
-#include "PluginEntry.h"
-#include "Vst3ComponentState.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/Vst3ComponentState.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1

@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12, for Linux and for the Windows
-# cross-build. Run as root.
+# Installs from the machine's own package archives what Velmora needs on Debian 12. Run as root.
+#   tools/install-dependencies.sh run     building and running the synthesizer (tools/run.sh)
+#   tools/install-dependencies.sh tests   that, and everything the tests need, the Windows
+#                                         cross-build among them (tools/run-tests.sh)
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config git
-    # Compiles a file once when two targets compile it alike (the framework with and without
-    # plug-in hosting), within one run as across runs.
+purpose=${1:-tests}
+
+# Building the standalone application, the plug-ins and the renderer, and running them.
+run_packages=(
+    build-essential cmake ninja-build pkg-config python3
+    # Compiles a file once when two targets compile it alike, within one run as across runs.
     ccache
+    # The framework (whose package brings the X, font and ALSA development files), JACK and LV2.
     juce-modules-source libjack-jackd2-dev lv2-dev
-    libgtest-dev libbenchmark-dev
-    # The renderer's command line (header-only), and the memory checker its MIDI tests run under.
-    libcli11-dev valgrind
+    # The renderer's command line (header-only).
+    libcli11-dev
     fonts-dejavu-core
-    xvfb xauth xdotool imagemagick x11-utils
-    python3 python3-numpy
+    # xdpyinfo, with which tools/run.sh tells whether there is a display to open a window on.
+    x11-utils
+)
+
+# The tests, the package's documentation and checks, and the Windows build.
+test_packages=(
+    git libgtest-dev libbenchmark-dev
+    # The memory checker that the renderer's MIDI tests run under.
+    valgrind
+    xvfb xauth xdotool imagemagick
+    python3-numpy
     # Installing and packaging: a JACK server for playing without a sound card, the LV2 and
     # desktop-entry checkers, and the package tools.
     jackd2 lilv-utils desktop-file-utils file
@@ -30,6 +43,12 @@ packages=(
     wine wine64 dpkg-dev python3-pefile
 )
 
+case "$purpose" in
+    run) packages=("${run_packages[@]}") ;;
+    tests) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 run|tests" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -39,7 +58,7 @@ done
 # through deb-src entries for the machine's own Debian archive.
 need_update=0
 
-if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if [ "$purpose" = tests ] && ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
     # The source entries mirror the machine's own Debian archive entries (not its security
     # archive, whose source index may name files that are not there yet), whichever form they take.
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then

@@ -41,15 +41,12 @@ report_times() {
 trap report_times EXIT
 
 begin_stage "Install dependencies"
-tools/install-dependencies.sh
+tools/install-dependencies.sh tests
 
 jobs=$(nproc)
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 begin_stage "Linux build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WINDOWS_BUILD_DIR="$PWD/build-windows" \
-      "${launcher[@]}" > /dev/null
+cmake --preset tests > /dev/null
 cmake --build build -j"$jobs"
 
 begin_stage "Linux tests"
@@ -57,15 +54,13 @@ begin_stage "Linux tests"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -LE wine --output-on-failure -j2
 
 begin_stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=address,undefined \
-      -DVELMORA_PLUGIN_FORMATS=OFF "${launcher[@]}" > /dev/null
+cmake --preset asan > /dev/null
 cmake --build build-asan -j"$jobs" --target velmora_tests velmora_render_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan -L unit --output-on-failure -j2
 
 begin_stage "ThreadSanitizer"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread \
-      -DVELMORA_PLUGIN_FORMATS=OFF "${launcher[@]}" > /dev/null
+cmake --preset tsan > /dev/null
 cmake --build build-tsan -j"$jobs" --target velmora_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan -R "RealtimeSafety|RealtimeHandover" --output-on-failure

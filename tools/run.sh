@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the synthesizer in every format (the standalone application, the
-# LV2 and VST3 plug-ins where this platform has them, the renderer) and starts the standalone.
-# Without a display it renders the demo phrase to a WAV file instead and says where it is.
+# Installs what building and running need (not the tests' tools), builds the synthesizer in every
+# format (the standalone application, the LV2 and VST3 plug-ins where this platform has them, the
+# renderer) without its tests, and starts the standalone. Without a display it renders the demo
+# phrase to a WAV file instead and says where it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-dependencies.sh
+tools/install-dependencies.sh run
 
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" > /dev/null
+cmake --preset app > /dev/null
 # Velmora_All: every plug-in format that the build configured.
 cmake --build build -j"$(nproc)" --target Velmora_All velmora-render
 

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 output=${1:-docs/velmora-window.png}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --preset app > /dev/null
 cmake --build build -j"$(nproc)" --target Velmora_Standalone
 
 home=$(mktemp -d)

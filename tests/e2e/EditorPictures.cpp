@@ -1,4 +1,4 @@
-#include "EditorPictures.h"
+#include "tests/e2e/EditorPictures.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <cmath>

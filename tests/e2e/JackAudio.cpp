@@ -1,4 +1,4 @@
-#include "JackAudio.h"
+#include "tests/e2e/JackAudio.h"
 
 #include <jack/jack.h>
 #include <algorithm>

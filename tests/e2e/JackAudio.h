@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpawnedProcess.h"
+#include "tests/e2e/SpawnedProcess.h"
 
 #include <atomic>
 #include <memory>

@@ -3,9 +3,9 @@
 // back end chosen in the application's settings, key presses typed into the window with xdotool,
 // and a recording client on the same JACK server that hears what the application plays.
 
-#include "JackAudio.h"
-#include "StandaloneAppTest.h"
-#include "support/Rendering.h"
+#include "tests/e2e/JackAudio.h"
+#include "tests/e2e/StandaloneAppTest.h"
+#include "tests/support/Rendering.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SpawnedProcess.h"
+#include "tests/e2e/SpawnedProcess.h"
 
 #include <cerrno>
 #include <csignal>

@@ -4,12 +4,12 @@
 // folder, driven with the pointer and the keys as a user would, and judged by what it shows, what
 // it says and the settings file that it leaves behind.
 
-#include "EditorPictures.h"
-#include "EditorWindow.h"
-#include "SpawnedProcess.h"
-#include "StoredState.h"
-#include "VirtualDisplay.h"
-#include "support/ScratchFolder.h"
+#include "tests/e2e/EditorPictures.h"
+#include "tests/e2e/EditorWindow.h"
+#include "tests/e2e/SpawnedProcess.h"
+#include "tests/e2e/StoredState.h"
+#include "tests/e2e/VirtualDisplay.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

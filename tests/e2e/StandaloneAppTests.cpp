@@ -2,8 +2,8 @@
 // folder, driven with the pointer as a user would, and judged by what it shows and by the
 // settings file that it leaves behind.
 
-#include "StandaloneAppTest.h"
-#include "support/StateBlobs.h"
+#include "tests/e2e/StandaloneAppTest.h"
+#include "tests/support/StateBlobs.h"
 
 //==============================================================================
 class QuitTest : public StandaloneAppTest, public ::testing::WithParamInterface<QuitMethod>

@@ -3,8 +3,8 @@
 // What the tests of the application's files share: settings and state files written and read
 // byte by byte, a full disk, and the fixture that reads what the application stored.
 
-#include "StandaloneAppTest.h"
-#include "support/StateBlobs.h"
+#include "tests/e2e/StandaloneAppTest.h"
+#include "tests/support/StateBlobs.h"
 
 #include <fstream>
 #include <sys/stat.h>

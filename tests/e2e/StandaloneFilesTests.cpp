@@ -3,7 +3,7 @@
 // whatever the disk does and however many copies run, the application starts, says what it could
 // not do, and loses nothing that it had.
 
-#include "StandaloneFilesTest.h"
+#include "tests/e2e/StandaloneFilesTest.h"
 
 //==============================================================================
 TEST_F (StandaloneFilesTest, AStoredStateItAcceptsIsStoredInAFormItAcceptsAtTheNextStart)

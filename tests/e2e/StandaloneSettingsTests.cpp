@@ -2,7 +2,7 @@
 // read back, at a bounded cost; it is written as every other file is; one Velmora at a time
 // stores it, and a second one, or one that cannot take the lock, says so and stores nothing.
 
-#include "StandaloneFilesTest.h"
+#include "tests/e2e/StandaloneFilesTest.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "StoredState.h"
+#include "tests/e2e/StoredState.h"
 
 namespace StoredState
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/StateBlobs.h"
+#include "tests/support/StateBlobs.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>

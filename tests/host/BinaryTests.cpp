@@ -1,4 +1,4 @@
-#include "PluginFormats.h"
+#include "tests/host/PluginFormats.h"
 
 /** The built binary itself, as the dynamic loader of a host process sees it. */
 class PluginBinaryTest : public ::testing::TestWithParam<FormatUnderTest>

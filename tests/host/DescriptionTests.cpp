@@ -1,4 +1,4 @@
-#include "HostedPlugin.h"
+#include "tests/host/HostedPlugin.h"
 
 /** What a host learns about the plug-in before it plays: the description, buses and parameters. */
 class PluginDescriptionTest : public HostedPluginTest

@@ -1,5 +1,5 @@
-#include "HostStates.h"
-#include "HostedPlugin.h"
+#include "tests/host/HostStates.h"
+#include "tests/host/HostedPlugin.h"
 
 /** The factory sounds as each format's host loads them (the LV2 bundle's presets, the VST3 preset
     files): the same state as the preset file of the same name. */

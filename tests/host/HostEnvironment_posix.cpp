@@ -1,6 +1,6 @@
-#include "HostEnvironment.h"
-#include "TemporaryHome.h"
-#include "XServerAtoms.h"
+#include "tests/host/HostEnvironment.h"
+#include "tests/host/TemporaryHome.h"
+#include "tests/host/XServerAtoms.h"
 
 struct HostEnvironment::Parts
 {

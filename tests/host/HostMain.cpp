@@ -1,4 +1,4 @@
-#include "HostEnvironment.h"
+#include "tests/host/HostEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,5 +1,5 @@
-#include "HostStates.h"
-#include "support/StateBlobs.h"
+#include "tests/host/HostStates.h"
+#include "tests/support/StateBlobs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PluginFormats.h"
-#include "support/ExpectedParameters.h"
-#include "support/Rendering.h"
+#include "tests/host/PluginFormats.h"
+#include "tests/support/ExpectedParameters.h"
+#include "tests/support/Rendering.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

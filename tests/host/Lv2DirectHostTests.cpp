@@ -9,8 +9,8 @@
 
 #ifdef VELMORA_LV2_BINARY_DIR
 
-    #include "PluginFormats.h"
-    #include "support/StateBlobs.h"
+    #include "tests/host/PluginFormats.h"
+    #include "tests/support/StateBlobs.h"
 
     #include <lv2/atom/atom.h>
     #include <lv2/atom/util.h>

@@ -1,6 +1,6 @@
-#include "HostStates.h"
-#include "HostedPlugin.h"
-#include "support/StateBlobs.h"
+#include "tests/host/HostStates.h"
+#include "tests/host/HostedPlugin.h"
+#include "tests/support/StateBlobs.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "PluginFormats.h"
-#include "HostStates.h"
+#include "tests/host/PluginFormats.h"
+#include "tests/host/HostStates.h"
 
 #ifdef VELMORA_LV2_BINARY_DIR
 juce::File builtLv2Bundle()

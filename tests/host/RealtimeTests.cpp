@@ -1,5 +1,5 @@
-#include "AllocationRecorder.h"
-#include "HostedPlugin.h"
+#include "tests/support/AllocationRecorder.h"
+#include "tests/host/HostedPlugin.h"
 
 #include <thread>
 

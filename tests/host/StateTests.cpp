@@ -1,5 +1,5 @@
-#include "HostStates.h"
-#include "HostedPlugin.h"
+#include "tests/host/HostStates.h"
+#include "tests/host/HostedPlugin.h"
 
 namespace
 {

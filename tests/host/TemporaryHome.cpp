@@ -1,5 +1,5 @@
-#include "TemporaryHome.h"
-#include "PluginFormats.h"
+#include "tests/host/TemporaryHome.h"
+#include "tests/host/PluginFormats.h"
 
 #include <cstdio>
 #include <cstdlib>

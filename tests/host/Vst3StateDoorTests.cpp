@@ -4,10 +4,10 @@
 // never reaches the framework's reader: the host keeps running, the synth keeps its state and the
 // host is told.
 
-#include "HostStates.h"
-#include "HostedPlugin.h"
-#include "Vst3PresetFile.h"
-#include "support/StateBlobs.h"
+#include "tests/host/HostStates.h"
+#include "tests/host/HostedPlugin.h"
+#include "tools/sounds/Vst3PresetFile.h"
+#include "tests/support/StateBlobs.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>

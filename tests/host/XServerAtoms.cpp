@@ -1,4 +1,4 @@
-#include "XServerAtoms.h"
+#include "tests/host/XServerAtoms.h"
 
 #include <dlfcn.h>
 #include <cstdlib>

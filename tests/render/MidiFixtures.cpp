@@ -1,4 +1,4 @@
-#include "MidiFixtures.h"
+#include "tests/render/MidiFixtures.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenderFixtures.h"
+#include "tests/render/RenderFixtures.h"
 
 #include <utility>
 #include <vector>

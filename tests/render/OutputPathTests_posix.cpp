@@ -1,7 +1,7 @@
 // The output named by bytes and resolved by the system: names that are not UTF-8, ".." after a
 // linked folder, a leading "~", and the refusals the system would make at the end, made first.
 
-#include "RenderFixtures.h"
+#include "tests/render/RenderFixtures.h"
 #include "tools/render/RenderError.h"
 #include "tools/render/RenderTool.h"
 

@@ -1,4 +1,4 @@
-#include "RenderFixtures.h"
+#include "tests/render/RenderFixtures.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,8 @@
-#include "RenderFixtures.h"
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
-#include "support/StateBlobs.h"
+#include "tests/render/RenderFixtures.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/StateBlobs.h"
 #include "engine/VelmoraAudioProcessor.h"
 #include "tools/render/ProcessorSetup.h"
 #include "tools/render/Renderer.h"
@@ -81,8 +82,9 @@ TEST (ProcessorSetup, OverridesAreClampedSnappedAndTheLastOneWins)
 
 TEST (ProcessorSetup, OverridesApplyAfterTheState)
 {
+    const ScratchFolder scratch;
     VelmoraAudioProcessor processor;
-    const auto error = ProcessorSetup::apply (processor, stateWith (-6.0f, 0.5f), { { "gain", 3.0 } }, {});
+    const auto error = ProcessorSetup::apply (processor, scratch.write ("start.state", stateWith (-6.0f, 0.5f)), { { "gain", 3.0 } }, {});
 
     ASSERT_FALSE (error.has_value());
     EXPECT_FLOAT_EQ (parameterValue (processor, "gain"), 3.0f);
@@ -103,10 +105,11 @@ TEST (ProcessorSetup, OverridesApplyAfterTheState)
 
 TEST (ProcessorSetup, RefusedStateOrUnknownParameterIsAnError)
 {
+    const ScratchFolder scratch;
     VelmoraAudioProcessor processor;
     setParameter (processor, "gain", -3.0f);
 
-    const auto badState = ProcessorSetup::apply (processor, juce::MemoryBlock ("VC2!garbage", 11), {}, {});
+    const auto badState = ProcessorSetup::apply (processor, scratch.write ("garbage.state", juce::MemoryBlock ("VC2!garbage", 11)), {}, {});
     ASSERT_TRUE (badState.has_value());
     EXPECT_EQ (badState->code, ExitCode::badState);
 

@@ -1,4 +1,4 @@
-#include "RenderFixtures.h"
+#include "tests/render/RenderFixtures.h"
 #include "tools/render/Platform.h"
 #include "tools/render/RenderTool.h"
 

@@ -1,4 +1,4 @@
-#include "RenderFixtures.h"
+#include "tests/render/RenderFixtures.h"
 #include "tools/render/WavFileOutput.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // plug-in loaded into the process calls the same process-wide functions, so its allocations are
 // seen too.
 
-#include "AllocationHooks.h"
+#include "tests/support/AllocationHooks.h"
 
 #include <dlfcn.h>
 #include <cerrno>

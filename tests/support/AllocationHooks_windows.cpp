@@ -4,7 +4,7 @@
 // at counting versions of those functions, which forward to the runtime's own. System DLLs are
 // left alone.
 
-#include "AllocationHooks.h"
+#include "tests/support/AllocationHooks.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -1,5 +1,5 @@
-#include "AllocationRecorder.h"
-#include "AllocationHooks.h"
+#include "tests/support/AllocationRecorder.h"
+#include "tests/support/AllocationHooks.h"
 
 AllocationRecorder::AllocationRecorder() noexcept
 {

@@ -1,4 +1,4 @@
-#include "ProcessorAccess.h"
+#include "tests/support/ProcessorAccess.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 void setParameter (VelmoraAudioProcessor& processor, const juce::String& parameterID, float value)

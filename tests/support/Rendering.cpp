@@ -1,4 +1,4 @@
-#include "Rendering.h"
+#include "tests/support/Rendering.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "SpecialFiles.h"
+#include "tests/support/SpecialFiles.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

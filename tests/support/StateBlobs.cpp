@@ -1,5 +1,5 @@
-#include "StateBlobs.h"
-#include "ExpectedParameters.h"
+#include "tests/support/StateBlobs.h"
+#include "tests/support/ExpectedParameters.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "WriteFailure.h"
+#include "tests/support/WriteFailure.h"
 
 #include <windows.h>
 

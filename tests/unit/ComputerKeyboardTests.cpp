@@ -1,6 +1,6 @@
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
-#include "editor/ComputerKeyboard.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
+#include "standalone/ComputerKeyboard.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

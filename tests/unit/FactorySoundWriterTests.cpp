@@ -1,7 +1,7 @@
-#include "support/ProcessorAccess.h"
-#include "support/ScratchFolder.h"
-#include "FactorySoundWriter.h"
-#include "engine/StateFile.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tools/sounds/FactorySoundWriter.h"
+#include "state/StateFile.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
-#include "support/HeardValues.h"
+#include "plugin/Lv2ValueAnnouncer.h"
+#include "tests/support/HeardValues.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,19 +36,18 @@ namespace
     {
         const char* name;
         juce::AudioProcessor::WrapperType wrapper;
-        bool tellsTheHost;
     } wrapperRows[] {
-        { "LV2", juce::AudioProcessor::wrapperType_LV2, true },
-        { "VST3", juce::AudioProcessor::wrapperType_VST3, false },
-        { "standalone", juce::AudioProcessor::wrapperType_Standalone, false },
-        { "no wrapper (the renderer)", juce::AudioProcessor::wrapperType_Undefined, false },
+        { "LV2", juce::AudioProcessor::wrapperType_LV2 },
+        { "VST3", juce::AudioProcessor::wrapperType_VST3 },
+        { "standalone", juce::AudioProcessor::wrapperType_Standalone },
+        { "no wrapper (the renderer)", juce::AudioProcessor::wrapperType_Undefined },
     };
 }
 
-// A new instance is prepared, and restores a state that changes no value: only in the LV2 wrapper
-// do the listeners hear all five values each time. Anywhere else a value heard without a change
-// would reach the host as the user's edit.
-TEST (HostValueAnnouncement, OnlyTheLv2WrapperHearsEveryValueAfterPreparingAndRestoring)
+// In every wrapper, a prepare and a restored state that changes no value tell the listeners
+// nothing: a value heard without a change would reach a VST3 host as the user's edit. Only the
+// LV2 entry point announces the values, and the announcement makes all five heard.
+TEST (HostValueAnnouncement, OnlyAnAnnouncementRepeatsEveryValue)
 {
     for (const auto& row : wrapperRows)
     {
@@ -58,11 +58,7 @@ TEST (HostValueAnnouncement, OnlyTheLv2WrapperHearsEveryValueAfterPreparingAndRe
         {
             const HeardValues heard (*processor);
             processor->prepareToPlay (48000.0, 512);
-
-            if (row.tellsTheHost)
-                expectAllHeard (heard, *processor);
-            else
-                EXPECT_EQ (heard.count, 0);
+            EXPECT_EQ (heard.count, 0);
         }
 
         juce::MemoryBlock state;
@@ -70,12 +66,14 @@ TEST (HostValueAnnouncement, OnlyTheLv2WrapperHearsEveryValueAfterPreparingAndRe
 
         {
             const HeardValues heard (*processor);
-            processor->setStateInformation (state.getData(), (int) state.getSize());
+            ASSERT_TRUE (processor->restoreState (state.getData(), state.getSize()).wasOk());
+            EXPECT_EQ (heard.count, 0);
+        }
 
-            if (row.tellsTheHost)
-                expectAllHeard (heard, *processor);
-            else
-                EXPECT_EQ (heard.count, 0);
+        {
+            const HeardValues heard (*processor);
+            Lv2ValueAnnouncer (*processor).announce();
+            expectAllHeard (heard, *processor);
         }
     }
 }

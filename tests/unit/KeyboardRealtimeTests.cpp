@@ -2,10 +2,10 @@
 // and merged by processBlock on another, without allocating or locking there. The thread
 // sanitizer build runs these too (their suite is in its filter).
 
-#include "support/AllocationRecorder.h"
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
-#include "editor/ComputerKeyboard.h"
+#include "tests/support/AllocationRecorder.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
+#include "standalone/ComputerKeyboard.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

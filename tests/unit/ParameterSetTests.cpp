@@ -1,6 +1,6 @@
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
-#include "support/ExpectedParameters.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
+#include "tests/support/ExpectedParameters.h"
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 

@@ -1,7 +1,7 @@
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
-#include "support/ScratchFolder.h"
-#include "support/WriteFailure.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/WriteFailure.h"
 #include "editor/PresetFiles.h"
 #include "engine/VelmoraAudioProcessor.h"
 

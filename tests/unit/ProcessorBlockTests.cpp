@@ -1,5 +1,5 @@
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

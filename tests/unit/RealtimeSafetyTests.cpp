@@ -1,6 +1,6 @@
-#include "support/AllocationRecorder.h"
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
+#include "tests/support/AllocationRecorder.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
 #include "engine/Parameters.h"
 #include "engine/VelmoraAudioProcessor.h"
 

@@ -1,5 +1,5 @@
-#include "support/Rendering.h"
-#include "support/StateBlobs.h"
+#include "tests/support/Rendering.h"
+#include "tests/support/StateBlobs.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "engine/MarkupScan.h"
-#include "engine/SettingsDocument.h"
-#include "engine/StateBlob.h"
+#include "state/StateLimits.h"
+#include "state/MarkupScan.h"
+#include "state/SettingsDocument.h"
+#include "state/StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST (SettingsDocument, KeepsOnlyTheKnownValuesThatPassTheStateRules)
           { "audioSetup" } },
         { "100,000 unknown values", "<PROPERTIES>" + state + manyValues + "</PROPERTIES>", true, { "filterState" } },
         { "an escaped audio setup nesting 34 levels", "<PROPERTIES>" + state + value ("audioSetup", nested (34)) + "</PROPERTIES>", true, { "filterState" } },
-        { "as deep as allowed", "<PROPERTIES>" + value ("audioSetup", nested (StateBlob::maximumNesting)) + "</PROPERTIES>", true, { "audioSetup" } },
+        { "as deep as allowed", "<PROPERTIES>" + value ("audioSetup", nested (StateLimits::maximumNesting)) + "</PROPERTIES>", true, { "audioSetup" } },
         { "an internal entity in a value",
           "<PROPERTIES>" + state + value ("audioSetup", "<!DOCTYPE a [<!ENTITY e \"xx\">]><a b=\"&e;\"/>") + "</PROPERTIES>",
           true,
@@ -99,7 +100,7 @@ TEST (SettingsDocument, KeepsOnlyTheKnownValuesThatPassTheStateRules)
         const auto written = SettingsDocument::write (contents->values);
         const auto markup = MarkupScan::of (static_cast<const char*> (written.getData()), written.getSize());
         EXPECT_LE (markup.deepestNesting, 2);
-        EXPECT_LE (markup.referenceWork, StateBlob::maximumReferenceWork);
+        EXPECT_LE (markup.referenceWork, StateLimits::maximumReferenceWork);
         const auto again = SettingsDocument::read (written, whyNot);
         ASSERT_TRUE (again.has_value()) << whyNot;
         EXPECT_EQ (again->values, contents->values);

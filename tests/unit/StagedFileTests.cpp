@@ -1,5 +1,5 @@
-#include "support/WriteFailure.h"
-#include "engine/StagedFile.h"
+#include "tests/support/WriteFailure.h"
+#include "state/StagedFile.h"
 
 #include <gtest/gtest.h>
 

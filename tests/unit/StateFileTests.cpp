@@ -1,7 +1,8 @@
-#include "support/ScratchFolder.h"
-#include "support/SpecialFiles.h"
-#include "engine/StateBlob.h"
-#include "engine/StateFile.h"
+#include "state/StateLimits.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/SpecialFiles.h"
+#include "state/StateBlob.h"
+#include "state/StateFile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ TEST_F (StateFolder, ReadTakesAnyRegularFileUpToTheLargestStateAndNamesTheReason
     folder.getChildFile ("folder.xml").createDirectory();
 
     // Largest accepted, one byte more, and a file far larger than memory whose bytes are a hole.
-    write ("largest.xml", juce::MemoryBlock (StateBlob::maximumSize, true));
-    write ("one-more.xml", juce::MemoryBlock (StateBlob::maximumSize + 1, true));
+    write ("largest.xml", juce::MemoryBlock (StateLimits::maximumSize, true));
+    write ("one-more.xml", juce::MemoryBlock (StateLimits::maximumSize + 1, true));
     {
         juce::FileOutputStream out (folder.getChildFile ("sparse.xml"));
         ASSERT_TRUE (out.openedOk());

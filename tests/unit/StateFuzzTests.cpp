@@ -1,6 +1,6 @@
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
-#include "support/StateBlobs.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
+#include "tests/support/StateBlobs.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "support/StateBlobs.h"
-#include "engine/MarkupScan.h"
-#include "engine/StateBlob.h"
+#include "state/StateLimits.h"
+#include "tests/support/StateBlobs.h"
+#include "state/MarkupScan.h"
+#include "state/StateBlob.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -80,10 +81,10 @@ TEST (MarkupScan, CountsTheWorkOfReadingReferencesInTheFormWrittenBack)
 TEST (StateReadingCost, SixteenMegabyteStatesAreReadOnlyWhenTheirWorkIsBoundedAndComeBackNoDearer)
 {
     // The largest plain value that leaves room for the rest of the state in 16 MB.
-    const auto pad = [] (int reserved) { return juce::String::repeatedString ("x", (int) StateBlob::maximumSize - 2000 - reserved); };
+    const auto pad = [] (int reserved) { return juce::String::repeatedString ("x", (int) StateLimits::maximumSize - 2000 - reserved); };
 
     // As many references as the bound allows at the end of that value (each 5 bytes written).
-    const auto atTheBound = (int) (StateBlob::maximumReferenceWork / StateBlob::maximumSize);
+    const auto atTheBound = (int) (StateLimits::maximumReferenceWork / StateLimits::maximumSize);
 
     const struct
     {
@@ -108,7 +109,7 @@ TEST (StateReadingCost, SixteenMegabyteStatesAreReadOnlyWhenTheirWorkIsBoundedAn
     {
         SCOPED_TRACE (row.name);
         const auto input = StateBlobs::around (row.text);
-        ASSERT_LE (input.getSize(), StateBlob::maximumSize);
+        ASSERT_LE (input.getSize(), StateLimits::maximumSize);
 
         VelmoraAudioProcessor processor;
         const auto result = processor.restoreState (input.getData(), input.getSize());
@@ -123,7 +124,7 @@ TEST (StateReadingCost, SixteenMegabyteStatesAreReadOnlyWhenTheirWorkIsBoundedAn
         juce::MemoryBlock written;
         processor.getStateInformation (written);
         const auto first = scanOf (input), again = scanOf (written);
-        EXPECT_LE (first.referenceWork, StateBlob::maximumReferenceWork);
+        EXPECT_LE (first.referenceWork, StateLimits::maximumReferenceWork);
         EXPECT_LE (again.referenceWork, first.referenceWork);
         EXPECT_LE (again.references, first.references);
 

@@ -1,7 +1,8 @@
-#include "support/ProcessorAccess.h"
-#include "support/Rendering.h"
-#include "support/StateBlobs.h"
-#include "engine/StateBlob.h"
+#include "state/StateLimits.h"
+#include "tests/support/ProcessorAccess.h"
+#include "tests/support/Rendering.h"
+#include "tests/support/StateBlobs.h"
+#include "state/StateBlob.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST (StateRoundTrip, WhatIsAcceptedIsWrittenInAFormThatIsAcceptedAgain)
 {
     const juce::String allFive ("<PARAM id=\"age\" value=\"0.4\"/><PARAM id=\"color\" value=\"5.5\"/><PARAM id=\"gain\" value=\"-6.5\"/>"
                                 "<PARAM id=\"space\" value=\"0.25\"/><PARAM id=\"time\" value=\"0.3\"/>");
-    const auto nearTheSizeLimit = (int) StateBlob::maximumSize - 1000;
+    const auto nearTheSizeLimit = (int) StateLimits::maximumSize - 1000;
 
     const struct
     {
@@ -103,9 +104,9 @@ TEST (StateRoundTrip, AStateThatWouldBeWrittenTooLargeIsRefusedWhole)
     for (int i = 0; i < 4000; ++i)
         values << " a" << i << "=\"" << juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100) << "\"";
 
-    const auto pad = juce::String::repeatedString ("x", (int) StateBlob::maximumSize - values.getNumBytesAsUTF8() - 1000);
+    const auto pad = juce::String::repeatedString ("x", (int) StateLimits::maximumSize - values.getNumBytesAsUTF8() - 1000);
     const auto input = StateBlobs::around (header + "<APVTS" + values + " pad=\"" + pad + "\"><PARAM id=\"gain\" value=\"-6\"/></APVTS>");
-    ASSERT_LE (input.getSize(), StateBlob::maximumSize);
+    ASSERT_LE (input.getSize(), StateLimits::maximumSize);
 
     VelmoraAudioProcessor processor;
     setParameter (processor, "gain", -30.0f);
@@ -131,7 +132,7 @@ TEST (StateRoundTrip, AStateAcceptedRightAtTheLimitIsStillAcceptedAfterAKnobMove
     const auto overhead = (int) stateOf (measuring).getSize() - 1000;
 
     // Written 10 bytes under the limit as it stands.
-    const auto input = withPad ((int) StateBlob::maximumSize - 10 - overhead);
+    const auto input = withPad ((int) StateLimits::maximumSize - 10 - overhead);
     VelmoraAudioProcessor first;
     const auto accepted = first.restoreState (input.getData(), input.getSize());
 

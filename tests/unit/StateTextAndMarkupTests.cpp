@@ -1,6 +1,7 @@
-#include "engine/MarkupScan.h"
-#include "engine/StateBlob.h"
-#include "engine/StateText.h"
+#include "state/StateLimits.h"
+#include "state/MarkupScan.h"
+#include "state/StateBlob.h"
+#include "state/StateText.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -64,7 +65,7 @@ TEST (StateText, DecodesOnlyWhatTheFrameworkWritesForABlobOfABoundedSize)
     ASSERT_TRUE (decodedEveryByte.has_value());
     EXPECT_EQ (*decodedEveryByte, everyByte);
 
-    const auto largest = juce::String (StateBlob::maximumSize) + "." + juce::String::repeatedString ("A", ((int) StateBlob::maximumSize * 8 + 5) / 6);
+    const auto largest = juce::String (StateLimits::maximumSize) + "." + juce::String::repeatedString ("A", ((int) StateLimits::maximumSize * 8 + 5) / 6);
     EXPECT_TRUE (StateText::decode (largest).has_value());
 
     struct Row
@@ -79,7 +80,7 @@ TEST (StateText, DecodesOnlyWhatTheFrameworkWritesForABlobOfABoundedSize)
         { "negative size", "-1.AB" },
         { "zero size", "0." },
         { "size with a sign", "+3.AAAA" },
-        { "size too large", juce::String (StateBlob::maximumSize + 1) + ".AB" },
+        { "size too large", juce::String (StateLimits::maximumSize + 1) + ".AB" },
         { "size far too large", "99999999999999999999.AB" },
         { "fewer characters", "3.AAA" },
         { "more characters", "3.AAAAA" },

@@ -1,4 +1,4 @@
-#include "support/AllocationRecorder.h"
+#include "tests/support/AllocationRecorder.h"
 #include "engine/RealtimeSynthesiser.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"

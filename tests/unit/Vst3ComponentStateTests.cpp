@@ -1,4 +1,4 @@
-#include "support/StateBlobs.h"
+#include "tests/support/StateBlobs.h"
 #include "plugin/Vst3ComponentState.h"
 
 #include <juce_data_structures/juce_data_structures.h>

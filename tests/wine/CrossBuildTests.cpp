@@ -1,9 +1,9 @@
 // The Windows build against the Linux build: the renderer makes the same WAV from the same MIDI
 // file, seed and settings, and each build's VST3 plug-in restores the state that the other saved.
 
-#include "StoredState.h"
-#include "WinePrefix.h"
-#include "support/ScratchFolder.h"
+#include "tests/e2e/StoredState.h"
+#include "tests/wine/WinePrefix.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>

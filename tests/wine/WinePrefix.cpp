@@ -1,4 +1,4 @@
-#include "WinePrefix.h"
+#include "tests/wine/WinePrefix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SpawnedProcess.h"
-#include "VirtualDisplay.h"
-#include "support/ScratchFolder.h"
+#include "tests/e2e/SpawnedProcess.h"
+#include "tests/e2e/VirtualDisplay.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>

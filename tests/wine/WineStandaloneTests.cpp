@@ -3,12 +3,12 @@
 // Windows asks it to close, it keeps its state in the prefix's application-data folder and
 // restores it, and its preset dialogs start in the all-users documents folder.
 
-#include "EditorPictures.h"
-#include "EditorWindow.h"
-#include "StoredState.h"
-#include "VirtualDisplay.h"
-#include "WinePrefix.h"
-#include "support/ScratchFolder.h"
+#include "tests/e2e/EditorPictures.h"
+#include "tests/e2e/EditorWindow.h"
+#include "tests/e2e/StoredState.h"
+#include "tests/e2e/VirtualDisplay.h"
+#include "tests/wine/WinePrefix.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <iostream>

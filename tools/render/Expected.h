@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenderError.h"
+#include "tools/render/RenderError.h"
 
 #include <utility>
 #include <variant>

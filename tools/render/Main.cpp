@@ -1,9 +1,9 @@
 // velmora-render: renders a standard MIDI file through the synth into a WAV file.
 // See RenderOptions::usage() or run it with --help.
 
-#include "Platform.h"
-#include "RenderError.h"
-#include "RenderTool.h"
+#include "tools/render/Platform.h"
+#include "tools/render/RenderError.h"
+#include "tools/render/RenderTool.h"
 
 #include <juce_events/juce_events.h>
 

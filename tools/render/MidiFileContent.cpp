@@ -1,4 +1,4 @@
-#include "MidiFileContent.h"
+#include "tools/render/MidiFileContent.h"
 
 #include <algorithm>
 #include <cstring>

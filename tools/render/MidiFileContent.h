@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Expected.h"
-#include "StopCheck.h"
+#include "tools/render/Expected.h"
+#include "tools/render/StopCheck.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "MidiSchedule.h"
-#include "MidiFileContent.h"
-#include "SimultaneousEvents.h"
-#include "TickClock.h"
+#include "tools/render/MidiSchedule.h"
+#include "tools/render/MidiFileContent.h"
+#include "tools/render/SimultaneousEvents.h"
+#include "tools/render/TickClock.h"
 
 #include <algorithm>
 #include <cmath>

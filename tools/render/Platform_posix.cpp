@@ -1,4 +1,4 @@
-#include "Platform.h"
+#include "tools/render/Platform.h"
 
 #include <atomic>
 #include <initializer_list>

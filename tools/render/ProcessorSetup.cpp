@@ -1,17 +1,39 @@
-#include "ProcessorSetup.h"
-#include "engine/StateFile.h"
+#include "tools/render/ProcessorSetup.h"
 #include "engine/VelmoraAudioProcessor.h"
+#include "state/StateFileLoading.h"
 
 namespace ProcessorSetup
 {
-    std::optional<RenderError> apply (VelmoraAudioProcessor& processor, const juce::MemoryBlock& state, const std::vector<ParameterOverride>& overrides,
-                                      std::optional<juce::int64> noiseSeed)
+    namespace
     {
-        if (! state.isEmpty())
+        std::optional<RenderError> loadState (VelmoraAudioProcessor& processor, const juce::File& file)
         {
-            if (const auto result = processor.restoreState (state.getData(), state.getSize()); result.failed())
-                return RenderError { ExitCode::badState, "the synth does not accept the given state: " + result.getErrorMessage() };
+            using Kind = StateFileLoading::Outcome::Kind;
+            const auto outcome = StateFileLoading::load (processor, file);
+            const auto name = "'" + file.getFullPathName() + "'";
+
+            switch (outcome.kind)
+            {
+                case Kind::loaded:
+                    return {};
+                case Kind::unreadable:
+                    return RenderError { ExitCode::badState, "cannot read state file " + name + ": " + outcome.reason };
+                case Kind::notAState:
+                    return RenderError { ExitCode::badState, "state file " + name + " is not a state: " + outcome.reason };
+                case Kind::refused:
+                    break;
+            }
+
+            return RenderError { ExitCode::badState, "the synth does not accept the given state: " + outcome.reason };
         }
+    }
+
+    std::optional<RenderError> apply (VelmoraAudioProcessor& processor, const std::optional<juce::File>& stateFile,
+                                      const std::vector<ParameterOverride>& overrides, std::optional<juce::int64> noiseSeed)
+    {
+        if (stateFile.has_value())
+            if (auto error = loadState (processor, *stateFile))
+                return error;
 
         for (const auto& change : overrides)
         {
@@ -30,25 +52,5 @@ namespace ProcessorSetup
             processor.setNoiseSeed (*noiseSeed);
 
         return {};
-    }
-
-    Expected<juce::MemoryBlock> loadState (const juce::File& file)
-    {
-        StateFile::Refusal refusal;
-
-        const auto name = "'" + file.getFullPathName() + "'";
-
-        if (auto blob = StateFile::read (file, refusal))
-        {
-            // An empty file holds no state, though an empty state would change nothing.
-            if (blob->isEmpty())
-                return RenderError { ExitCode::badState, "state file " + name + " is not a state: it is empty" };
-
-            return std::move (*blob);
-        }
-
-        return RenderError { ExitCode::badState,
-                             refusal.unreadable ? "cannot read state file " + name + ": " + refusal.reason
-                                                : "state file " + name + " is not a state: " + refusal.reason };
     }
 }

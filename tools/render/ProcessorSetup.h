@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RenderOptions.h"
+#include "tools/render/RenderOptions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <optional>
@@ -15,12 +15,9 @@ class VelmoraAudioProcessor;
 */
 namespace ProcessorSetup
 {
-    /** An empty `state` keeps the defaults. Exit code 5 for a state the processor refuses,
+    /** Without a `stateFile` the defaults stay. Exit code 5, naming the file and the reason, for a
+        state file that cannot be read, cannot hold a state or holds one the processor refuses;
         6 for an override of an unknown parameter. */
-    std::optional<RenderError> apply (VelmoraAudioProcessor& processor, const juce::MemoryBlock& state, const std::vector<ParameterOverride>& overrides,
-                                      std::optional<juce::int64> noiseSeed);
-
-    /** The bytes of a state or preset file given with --state: exit code 5, naming the file and
-        the reason, when it cannot be read or is too large to hold a state. */
-    Expected<juce::MemoryBlock> loadState (const juce::File& file);
+    std::optional<RenderError> apply (VelmoraAudioProcessor& processor, const std::optional<juce::File>& stateFile,
+                                      const std::vector<ParameterOverride>& overrides, std::optional<juce::int64> noiseSeed);
 }

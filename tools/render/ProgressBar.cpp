@@ -1,4 +1,4 @@
-#include "ProgressBar.h"
+#include "tools/render/ProgressBar.h"
 
 ProgressBar::ProgressBar (std::ostream& output, bool isEnabled, Clock clockToUse)
     : stream (output),

@@ -1,6 +1,6 @@
-#include "RenderOptions.h"
-#include "MidiSchedule.h"
-#include "engine/FileKind.h"
+#include "tools/render/RenderOptions.h"
+#include "tools/render/MidiSchedule.h"
+#include "state/FileKind.h"
 #include "engine/Parameters.h"
 
 #include <CLI/CLI.hpp>

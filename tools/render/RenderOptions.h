@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Expected.h"
+#include "tools/render/Expected.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>

@@ -1,13 +1,13 @@
-#include "RenderTool.h"
-#include "MidiSchedule.h"
-#include "ProcessorSetup.h"
-#include "ProgressBar.h"
-#include "RenderOptions.h"
-#include "Renderer.h"
-#include "WavFileOutput.h"
+#include "tools/render/RenderTool.h"
+#include "tools/render/MidiSchedule.h"
+#include "tools/render/ProcessorSetup.h"
+#include "tools/render/ProgressBar.h"
+#include "tools/render/RenderOptions.h"
+#include "tools/render/Renderer.h"
+#include "tools/render/WavFileOutput.h"
 #include "engine/VelmoraAudioProcessor.h"
 
-#include "engine/FileKind.h"
+#include "state/FileKind.h"
 
 #include <charconv>
 #include <cmath>
@@ -105,19 +105,8 @@ int RenderTool::run (const std::vector<std::string>& arguments, Environment& env
     const auto totalSamples = lastSample + tailSamples;
 
     VelmoraAudioProcessor processor;
-    juce::MemoryBlock state;
 
-    if (options.stateFile.has_value())
-    {
-        const auto loaded = ProcessorSetup::loadState (*options.stateFile);
-
-        if (! loaded)
-            return report (err, loaded.error());
-
-        state = loaded.value();
-    }
-
-    if (const auto error = ProcessorSetup::apply (processor, state, options.overrides, options.seed))
+    if (const auto error = ProcessorSetup::apply (processor, options.stateFile, options.overrides, options.seed))
         return report (err, *error);
 
     const Renderer::Settings settings { static_cast<double> (options.sampleRate), options.blockSize, options.numChannels };

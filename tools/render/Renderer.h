@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MidiSchedule.h"
+#include "tools/render/MidiSchedule.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

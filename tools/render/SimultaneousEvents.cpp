@@ -1,4 +1,4 @@
-#include "SimultaneousEvents.h"
+#include "tools/render/SimultaneousEvents.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "TickClock.h"
+#include "tools/render/TickClock.h"
 
 #include <algorithm>
 

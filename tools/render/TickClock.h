@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MidiFileContent.h"
+#include "tools/render/MidiFileContent.h"
 
 /**
     Ticks to seconds over a file's tempo map, in constant time for ticks asked in order.

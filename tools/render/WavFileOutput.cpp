@@ -1,5 +1,5 @@
-#include "WavFileOutput.h"
-#include "engine/FileKind.h"
+#include "tools/render/WavFileOutput.h"
+#include "state/FileKind.h"
 
 WavFileOutput::WavFileOutput (const std::string& targetPath, StagedFile::Options options)
     : target (targetPath),

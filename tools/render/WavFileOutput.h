@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RenderError.h"
-#include "engine/StagedFile.h"
+#include "tools/render/RenderError.h"
+#include "state/StagedFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "FactorySoundWriter.h"
-#include "Lv2PresetText.h"
-#include "Vst3PresetFile.h"
+#include "tools/sounds/FactorySoundWriter.h"
+#include "tools/sounds/Lv2PresetText.h"
+#include "tools/sounds/Vst3PresetFile.h"
 #include "editor/PresetFiles.h"
-#include "engine/StateFile.h"
+#include "state/StateFile.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FactorySounds.h"
+#include "tools/sounds/FactorySounds.h"
 
 #include <juce_core/juce_core.h>
 

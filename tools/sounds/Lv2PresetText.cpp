@@ -1,4 +1,4 @@
-#include "Lv2PresetText.h"
+#include "tools/sounds/Lv2PresetText.h"
 
 namespace Lv2PresetText
 {

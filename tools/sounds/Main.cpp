@@ -3,7 +3,7 @@
 //
 //   velmora_factory_sounds <output-folder>
 
-#include "FactorySoundWriter.h"
+#include "tools/sounds/FactorySoundWriter.h"
 
 #include <juce_events/juce_events.h>
 #include <iostream>

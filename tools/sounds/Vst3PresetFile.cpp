@@ -1,4 +1,4 @@
-#include "Vst3PresetFile.h"
+#include "tools/sounds/Vst3PresetFile.h"
 
 namespace Vst3PresetFile
 {

@@ -12,14 +12,8 @@ cd "$velmora_root"
 
 tools/windows/build-dependencies.sh "$VELMORA_WINDOWS_DEPS"
 
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-
-cmake -S . -B "$VELMORA_WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$velmora_root/cmake/windows/x86_64-w64-mingw32.cmake" \
-      -DVELMORA_WINDOWS_DEPS="$VELMORA_WINDOWS_DEPS/prefix" \
-      -DJUCE_DIR=/usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 \
-      "${launcher[@]}" > /dev/null
+# The windows preset, in the folders the environment names.
+cmake --preset windows -B "$VELMORA_WINDOWS_BUILD" -DVELMORA_WINDOWS_DEPS="$VELMORA_WINDOWS_DEPS/prefix" > /dev/null
 
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(Velmora_Standalone Velmora_VST3 velmora-render velmora_factory_sound_files

@@ -5,7 +5,7 @@
 //
 //   velmora_vst3_state BUNDLE [--load BLOB] [--set ID=VALUE]... [--save BLOB]
 
-#include "../HostStates.h"
+#include "tests/host/HostStates.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
