@@ -160,6 +160,7 @@ struct StagedFile::PlatformWork final : StagedFile::Work
 
         temporary = juce::File();
     }
+
     std::unique_ptr<juce::OutputStream> open (juce::String& whyNot) override;
     juce::String getWriteError() const override;
     bool isOpen() const override { return sink != nullptr; }
