@@ -328,15 +328,15 @@ std::unique_ptr<juce::OutputStream> StagedFile::PlatformWork::open (juce::String
     }
 
     // Created with the old file's permissions, so that no one else can read it while it is written.
-    auto sink = std::make_shared<Sink>();
+    auto created = std::make_shared<Sink>();
 
     do
     {
         w.temporary = temporaryName().toStdString();
-        sink->file = Descriptor (openat (w.folder.fd, w.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    } while (sink->file.fd < 0 && errno == EEXIST);
+        created->file = Descriptor (openat (w.folder.fd, w.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    } while (created->file.fd < 0 && errno == EEXIST);
 
-    if (sink->file.fd < 0)
+    if (created->file.fd < 0)
     {
         whyNot = "cannot create a file in its folder: " + systemError (errno);
         w.temporary.clear();
@@ -345,10 +345,10 @@ std::unique_ptr<juce::OutputStream> StagedFile::PlatformWork::open (juce::String
 
     // The umask may have taken bits away that the old file has.
     if (exists)
-        fchmod (sink->file.fd, mode);
+        fchmod (created->file.fd, mode);
 
-    w.sink = sink;
-    return std::make_unique<Sink::Stream> (sink);
+    w.sink = created;
+    return std::make_unique<Sink::Stream> (created);
 }
 
 juce::String StagedFile::PlatformWork::getWriteError() const
