@@ -1,4 +1,5 @@
 #include "PresetFiles.h"
+#include "../engine/PresetFolders.h"
 #include "../engine/StateFile.h"
 #include "../engine/VelmoraAudioProcessor.h"
 
@@ -9,6 +10,7 @@ namespace PresetFiles
     juce::Result save (VelmoraAudioProcessor& processor, const juce::File& file)
     {
         processor.presetDirectory = file.getParentDirectory();
+        processor.presetFileChosen = true;
 
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
@@ -20,10 +22,20 @@ namespace PresetFiles
     juce::Result load (VelmoraAudioProcessor& processor, const juce::File& file)
     {
         processor.presetDirectory = file.getParentDirectory();
+        processor.presetFileChosen = true;
 
         StateFile::Refusal refusal;
         const auto blob = StateFile::read (file, refusal);
         return blob ? processor.restoreState (blob->getData(), blob->getSize()) : juce::Result::fail (refusal.reason);
+    }
+
+    juce::File loadDialogFolder (const VelmoraAudioProcessor& processor)
+    {
+        if (! processor.presetFileChosen)
+            if (const auto factory = PresetFolders::factorySounds(); factory.isDirectory())
+                return factory;
+
+        return processor.presetDirectory;
     }
 
     void showSaveFailure (const juce::File& file, const juce::Result& failure)

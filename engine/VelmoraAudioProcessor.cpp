@@ -1,6 +1,7 @@
 #include "VelmoraAudioProcessor.h"
 #include "EnvelopeTimes.h"
 #include "FiniteParameter.h"
+#include "PresetFolders.h"
 #include "StateBlob.h"
 #include "SynthSound.h"
 #include "SynthVoice.h"
@@ -87,7 +88,7 @@ namespace
 
 VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      presetDirectory (juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory)),
+      presetDirectory (PresetFolders::firstFolder()),
       apvts (*this, nullptr, "APVTS", createParameterLayout())
 {
     synth.addSound (new SynthSound());
