@@ -35,8 +35,8 @@ public:
         circle around the picture, which fills the knob's square. */
     static juce::Rectangle<float> focusRingAround (juce::Rectangle<int> knobBounds) noexcept;
 
-    /** Draws the ring around this knob, in its parent's coordinates; the parent calls it
-        after its children are painted, since the ring lies outside the knob's own bounds. */
+    /** Draws the ring around this knob when it has the focus, in its parent's coordinates: the
+        parent paints it, since the ring lies partly outside the knob's own bounds. */
     void paintFocusRing (juce::Graphics& g) const;
 
     static constexpr float ringThickness = 3.0f;

@@ -109,10 +109,8 @@ std::unique_ptr<PressableTextButton> VelmoraAudioProcessorEditor::makeButton (co
 void VelmoraAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xffffffff));
-}
 
-void VelmoraAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
-{
+    // Under the knobs and labels: the ring lies outside the picture, and the labels stay legible.
     for (auto& knob : knobs)
         knob.slider.paintFocusRing (g);
 }

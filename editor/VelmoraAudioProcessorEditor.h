@@ -20,7 +20,6 @@ public:
     ~VelmoraAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void buttonClicked (juce::Button* button) override;
 
