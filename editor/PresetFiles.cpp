@@ -38,6 +38,13 @@ namespace PresetFiles
         return processor.presetDirectory;
     }
 
+    juce::File saveDialogFolder (const VelmoraAudioProcessor& processor)
+    {
+        // After a factory sound was loaded the preset folder is theirs, which an installation
+        // keeps read-only.
+        return processor.presetDirectory == PresetFolders::factorySounds() ? PresetFolders::firstFolder() : processor.presetDirectory;
+    }
+
     void showSaveFailure (const juce::File& file, const juce::Result& failure)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error whilst saving",

@@ -121,7 +121,7 @@ void VelmoraAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
     if (button == saveButton.get())
     {
-        juce::FileChooser chooser ("Save Preset", audioProcessor.presetDirectory, "*.xml", true);
+        juce::FileChooser chooser ("Save Preset", PresetFiles::saveDialogFolder (audioProcessor), "*.xml", true);
 
         if (chooser.browseForFileToSave (true))
             if (const auto saved = PresetFiles::save (audioProcessor, chooser.getResult()); saved.failed())

@@ -236,6 +236,16 @@ TEST_F (PresetFolder, LoadStartsAmongTheFactorySoundsUntilAFileIsChosen)
 
     PresetFiles::save (processor, folder.getChildFile ("mine.xml"));
     EXPECT_EQ (PresetFiles::loadDialogFolder (processor), folder);
+    EXPECT_EQ (PresetFiles::saveDialogFolder (processor), folder);
+
+    // After a factory sound was loaded, the load dialog goes back among them, but the save
+    // dialog starts where the user can write.
+    if (factory.isDirectory())
+    {
+        PresetFiles::load (processor, factory.getChildFile ("Soft Pad.xml"));
+        EXPECT_EQ (PresetFiles::loadDialogFolder (processor), factory);
+        EXPECT_EQ (PresetFiles::saveDialogFolder (processor), first);
+    }
 }
 
 TEST_F (PresetFolder, HostileFixturesChangeNothingOrOnlyWhatIsUsable)
