@@ -1,5 +1,6 @@
 #include "editor/PresetFiles.h"
 #include "engine/VelmoraAudioProcessor.h"
+#include "state/PresetFolders.h"
 #include "state/StateFile.h"
 #include "state/StateFileLoading.h"
 
@@ -10,6 +11,7 @@ namespace PresetFiles
     juce::Result save (VelmoraAudioProcessor& processor, const juce::File& file)
     {
         processor.presetDirectory = file.getParentDirectory();
+        processor.presetFileChosen = true;
 
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
@@ -21,9 +23,26 @@ namespace PresetFiles
     juce::Result load (VelmoraAudioProcessor& processor, const juce::File& file)
     {
         processor.presetDirectory = file.getParentDirectory();
+        processor.presetFileChosen = true;
 
         const auto outcome = StateFileLoading::load (processor, file);
         return outcome.wasLoaded() ? juce::Result::ok() : juce::Result::fail (outcome.reason);
+    }
+
+    juce::File loadDialogFolder (const VelmoraAudioProcessor& processor)
+    {
+        if (! processor.presetFileChosen)
+            if (const auto factory = PresetFolders::factorySounds(); factory.isDirectory())
+                return factory;
+
+        return processor.presetDirectory;
+    }
+
+    juce::File saveDialogFolder (const VelmoraAudioProcessor& processor)
+    {
+        // After a factory sound was loaded the preset folder is theirs, which an installation
+        // keeps read-only.
+        return processor.presetDirectory == PresetFolders::factorySounds() ? PresetFolders::firstFolder() : processor.presetDirectory;
     }
 
     void showSaveFailure (const juce::File& file, const juce::Result& failure)

@@ -20,6 +20,15 @@ namespace PresetFiles
         refuses changes nothing, and the result says why. */
     juce::Result load (VelmoraAudioProcessor& processor, const juce::File& file);
 
+    /** Where the load dialog starts: among the installed factory sounds until the user has
+        chosen a preset file (the user's own folders are in the dialog's list of places), and in
+        the preset folder after that or when none are installed. */
+    juce::File loadDialogFolder (const VelmoraAudioProcessor& processor);
+
+    /** Where the save dialog starts: in the preset folder, except among the factory sounds,
+        where it starts in the first folder of the dialogs instead (PresetFolders::firstFolder). */
+    juce::File saveDialogFolder (const VelmoraAudioProcessor& processor);
+
     /** Tells the user, in the framework's alert, that saving `file` failed and why. */
     void showSaveFailure (const juce::File& file, const juce::Result& failure);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/AccessibleKnob.h"
+#include "editor/PressableTextButton.h"
 #include "editor/myLookAndFeelV1.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,20 +30,20 @@ private:
     struct Knob
     {
         myLookAndFeelV1 look;
-        juce::Slider slider;
+        AccessibleKnob slider;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
         juce::Label label;
     };
 
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& text);
+    std::unique_ptr<PressableTextButton> makeButton (const juce::String& text, const juce::String& accessibleName);
 
     VelmoraAudioProcessor& audioProcessor;
     juce::AudioProcessorValueTreeState& valueTreeState;
 
     std::array<Knob, 5> knobs;   // in the order of the knob table: gain, time, color, space, age
 
-    std::unique_ptr<juce::TextButton> saveButton;
-    std::unique_ptr<juce::TextButton> loadButton;
+    std::unique_ptr<PressableTextButton> saveButton;
+    std::unique_ptr<PressableTextButton> loadButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmoraAudioProcessorEditor)
 };

@@ -1,6 +1,7 @@
 #include "engine/VelmoraAudioProcessor.h"
 #include "engine/EnvelopeTimes.h"
 #include "engine/FiniteParameter.h"
+#include "state/PresetFolders.h"
 #include "state/StateBlob.h"
 #include "engine/SynthSound.h"
 #include "engine/SynthVoice.h"
@@ -87,7 +88,7 @@ namespace
 
 VelmoraAudioProcessor::VelmoraAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      presetDirectory (juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory)),
+      presetDirectory (PresetFolders::firstFolder()),
       apvts (*this, nullptr, "APVTS", createParameterLayout())
 {
     synth.addSound (new SynthSound());

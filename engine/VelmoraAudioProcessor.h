@@ -105,6 +105,10 @@ public:
     /** The folder where the preset dialogs start; message thread only. */
     juce::File presetDirectory;
 
+    /** Whether the user has chosen a preset file in a dialog yet: until then the load dialog
+        starts among the factory sounds. Message thread only. */
+    bool presetFileChosen = false;
+
 private:
     RealtimeSynthesiser synth;
 

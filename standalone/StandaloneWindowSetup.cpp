@@ -19,6 +19,10 @@ StandaloneWindowSetup::StandaloneWindowSetup (juce::Component& mainWindow, Curre
     if (auto* peer = mainWindow.getPeer())
         peer->setIcon (windowIcon());
 
+    // The framework's window takes the keyboard focus itself, and Tab cannot leave a window that
+    // holds it; without it the focus goes to its first control, from where Tab reaches the knobs.
+    mainWindow.setWantsKeyboardFocus (false);
+
     makeKeyRepeatsDetectable();
     keyboard = std::make_unique<ComputerKeyboardInput> (mainWindow,
                                                         [currentProcessor]() -> QueuedNoteInput*

@@ -276,6 +276,34 @@ TEST_F (KeyboardPlayingTest, FocusLossReleasesHeldNotes)
     EXPECT_NEAR (playAndMeasure ('a', 800), noteFrequency (60), 0.001 * noteFrequency (60));
 }
 
+TEST_F (KeyboardPlayingTest, NoteKeysPlayWhileAKnobHasTheFocusAndNeverTurnIt)
+{
+    // Tab gives the COLOR knob the focus, and Up turns it one step: neither sounds.
+    const auto quietFrom = recorder->getPosition();
+    type ("key", "Tab");
+    type ("key", "Up");
+    const auto afterKnobKeys = wait (400);
+    EXPECT_LT (peakOf (recorded (quietFrom, afterKnobKeys)), silence) << "Tab or an arrow key sounded";
+
+    // The note keys still play with the knob focused, in both octaves.
+    EXPECT_NEAR (playAndMeasure ('h', 800), noteFrequency (69), 0.001 * noteFrequency (69));
+    type ("key", "x");
+    EXPECT_NEAR (playAndMeasure ('a', 800), noteFrequency (72), 0.001 * noteFrequency (72));
+
+    // Only the arrow moved the knob.
+    ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+    std::vector<Parameter> stored;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
+
+    for (const auto& expected : defaultParameters)
+    {
+        SCOPED_TRACE (expected.id);
+        const auto* value = find (stored, expected.id);
+        ASSERT_NE (value, nullptr) << listed (stored);
+        EXPECT_NEAR (value->value, expected.id == "color" ? 1.01 : expected.value, valueTolerance);
+    }
+}
+
 TEST_F (KeyboardPlayingTest, TheWindowCarriesTheApplicationIcon)
 {
     // _NET_WM_ICON: width, height, then one ARGB value per pixel, row by row (4 bytes each, more

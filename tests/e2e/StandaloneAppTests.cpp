@@ -155,3 +155,126 @@ TEST_F (StandaloneAppTest, AnyStoredStateLetsTheApplicationStartAndQuit)
         }
     }
 }
+
+//==============================================================================
+/** The window driven with the keyboard alone: where the focus ring shows, and what the keys store. */
+class KeyboardOnlyTest : public StandaloneAppTest
+{
+protected:
+    struct Knob
+    {
+        const char* name;
+        juce::Rectangle<int> bounds;   // in the editor
+    };
+
+    // In the Tab order.
+    static constexpr int knobCount = 5;
+    const Knob knobs[knobCount] = {
+        { "COLOR", colorKnob }, { "SPACE", { 305, 180, 150, 150 } }, { "AGE", { 550, 180, 150, 150 } },
+        { "time", { 300, 420, 50, 50 } }, { "gain", { 410, 420, 50, 50 } },
+    };
+
+    /** Pixels of the focus ring's blue in the white strip just outside a knob's square, where
+        the ring passes beside the middle of each side and nothing else is drawn in blue. */
+    int ringPixelsAround (const juce::Image& shot, juce::Rectangle<int> knob) const
+    {
+        const auto isRingBlue = [] (juce::Colour c)
+        { return std::abs (c.getRed() - 0x1f) < 40 && std::abs (c.getGreen() - 0x5f) < 40 && std::abs (c.getBlue() - 0xd6) < 40; };
+
+        const auto strip = knob.expanded (6);
+        int count = 0;
+
+        for (int y = strip.getY(); y < strip.getBottom(); ++y)
+            for (int x = strip.getX(); x < strip.getRight(); ++x)
+                if (! knob.contains (x, y) && isRingBlue (shot.getPixelAt (layout.editorArea().getX() + x, layout.editorArea().getY() + y)))
+                    ++count;
+
+        return count;
+    }
+
+    /** Waits until the window shows the ring around the knob with this index alone (-1: none). */
+    void expectRingAround (int focused, const juce::String& what)
+    {
+        std::array<int, knobCount> counts {};
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) pictureTimeoutMs;
+
+        for (;;)
+        {
+            const auto shot = display->screenshot (windowId);
+            ASSERT_TRUE (shot.isValid());
+
+            for (int i = 0; i < knobCount; ++i)
+                counts[(size_t) i] = ringPixelsAround (shot, knobs[i].bounds);
+
+            const auto showsIt = [&] (int i) { return i == focused ? counts[(size_t) i] >= 40 : counts[(size_t) i] == 0; };
+
+            if (std::all_of (counts.begin(), counts.end(), [&, i = 0] (int) mutable { return showsIt (i++); }))
+                break;
+
+            if (juce::Time::getMillisecondCounter() >= deadline)
+            {
+                for (int i = 0; i < knobCount; ++i)
+                    ADD_FAILURE() << what << ": " << counts[(size_t) i] << " ring pixels beside " << knobs[i].name
+                                  << (i == focused ? " (it has the focus)" : " (it has not)");
+
+                savePicture (shot, juce::File::getCurrentWorkingDirectory().getChildFile (fileNameFor ("KeyboardOnly_" + what) + ".png"));
+                return;
+            }
+
+            juce::Thread::sleep (100);
+        }
+
+        std::cout << "[ ring     ] " << what << ": " << counts[(size_t) juce::jmax (0, focused)] << " ring pixels" << std::endl;
+    }
+};
+
+TEST_F (KeyboardOnlyTest, TabShowsTheRingAroundEachKnobInTurnThenReachesTheButtons)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "before any key"));   // no ring until a key moves the focus
+    ASSERT_TRUE (display->run ({ "xdotool", "windowfocus", "--sync", windowId }).succeeded());
+
+    for (int i = 0; i < knobCount; ++i)
+    {
+        ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Tab" }));
+        ASSERT_NO_FATAL_FAILURE (expectRingAround (i, juce::String ("Tab to ") + knobs[i].name));
+    }
+
+    // On to "save", "load" and the title bar's Options button: no knob has the focus; one more
+    // Tab comes round to COLOR, and Shift+Tab goes back the same way.
+    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Tab" }));
+    ASSERT_NO_FATAL_FAILURE (expectRingAround (-1, "Tab to save"));
+    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Tab", "Tab", "Tab" }));
+    ASSERT_NO_FATAL_FAILURE (expectRingAround (0, "round again to COLOR"));
+    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab" }));
+    ASSERT_NO_FATAL_FAILURE (expectRingAround (4, "Shift+Tab back to gain"));
+
+    ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+}
+
+TEST_F (KeyboardOnlyTest, ArrowPageHomeAndEndKeysChangeTheStoredValues)
+{
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "before any key"));
+    ASSERT_TRUE (display->run ({ "xdotool", "windowfocus", "--sync", windowId }).succeeded());
+
+    // AGE: a tenth of its range up from 0.01, on the 0.01 grid. Time: to its end, and one step
+    // back. Gain: to its start, and three steps of 0.1 dB up. Color and Space are passed over.
+    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Tab", "Tab", "Tab", "Page_Up" }));
+    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Tab", "End", "Down" }));
+    ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Tab", "Home", "Up", "Right", "Up" }));
+    ASSERT_NO_FATAL_FAILURE (expectRingAround (4, "gain after its keys"));
+    ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+
+    std::vector<Parameter> stored;
+    ASSERT_NO_FATAL_FAILURE (readStoredParameters (stored));
+    const std::vector<Parameter> expected { { "age", 0.11 }, { "color", 1.0 }, { "gain", -69.7 }, { "space", 0.0 }, { "time", 0.99 } };
+
+    for (const auto& parameter : expected)
+    {
+        SCOPED_TRACE (parameter.id);
+        const auto* value = find (stored, parameter.id);
+        ASSERT_NE (value, nullptr) << listed (stored);
+        EXPECT_NEAR (value->value, parameter.value, valueTolerance);
+    }
+}

@@ -4,6 +4,8 @@
 // not do, and loses nothing that it had.
 
 #include "tests/e2e/StandaloneFilesTest.h"
+#include "state/PresetFolders.h"
+#include "tools/sounds/FactorySounds.h"
 
 //==============================================================================
 TEST_F (StandaloneFilesTest, AStoredStateItAcceptsIsStoredInAFormItAcceptsAtTheNextStart)
@@ -230,4 +232,57 @@ TEST_F (StandaloneFilesTest, SettingsThatCannotBeWrittenAtQuitAreReported)
     // Told at start (the lock beside the file cannot be taken) and at quit, with the cause.
     EXPECT_TRUE (application->readOutput().contains (folder.getFullPathName() + " is not a folder")) << application->readOutput();
     EXPECT_TRUE (application->readOutput().contains ("are not stored")) << application->readOutput();
+}
+
+//==============================================================================
+TEST_F (StandaloneFilesTest, PresetDialogsStartInTheUsersDocumentsAndAmongTheFactorySounds)
+{
+    // A file name typed into a dialog that has not moved lands in the folder where it started.
+    const auto documents = home.getChildFile ("Documents");
+    ASSERT_TRUE (documents.createDirectory());
+    const auto factory = PresetFolders::factorySoundsFor (applicationBinary);
+
+    if (! factory.getChildFile ("Soft Pad.xml").existsAsFile())
+        GTEST_SKIP() << "the factory sounds are not built beside the application (velmora_factory_sound_files)";
+
+    ASSERT_NO_FATAL_FAILURE (startApplication());
+    ASSERT_NO_FATAL_FAILURE (expectEditorShows ({}, "before the dialogs"));
+
+    const auto typeIntoDialog = [this] (const juce::String& title, const juce::String& text)
+    {
+        const auto dialog = waitForWindow (title);
+        ASSERT_TRUE (dialog.has_value()) << "no \"" << title << "\" dialog appeared";
+
+        // The framework's own dialog (there is no desktop's dialog here) has its file name box
+        // across the dialog, above the buttons at its bottom.
+        const auto area = display->getGeometry (*dialog);
+        ASSERT_TRUE (area.has_value());
+        ASSERT_TRUE (display->click ({ area->getCentreX(), area->getBottom() - 64 }));
+        ASSERT_TRUE (display->run ({ "xdotool", "type", "--delay", "50", text }).succeeded());
+        ASSERT_NO_FATAL_FAILURE (pressKeys ({ "Return" }));
+    };
+
+    // The first load dialog shows the factory sounds.
+    ASSERT_TRUE (display->click (layout.editorToScreen (juce::Point<int> (405, 60))));
+    ASSERT_NO_FATAL_FAILURE (typeIntoDialog ("Load Preset", "Soft Pad.xml"));
+    juce::Thread::sleep (1000);
+
+    // The save dialog starts in the documents folder, which the user can write to.
+    ASSERT_TRUE (display->click (layout.editorToScreen (saveButton.getCentre())));
+    ASSERT_NO_FATAL_FAILURE (typeIntoDialog ("Save Preset", "mine.xml"));
+    const auto saved = documents.getChildFile ("mine.xml");
+
+    for (int i = 0; i < 100 && ! saved.existsAsFile(); ++i)
+        juce::Thread::sleep (100);
+
+    EXPECT_TRUE (saved.existsAsFile()) << "no preset saved in " << documents.getFullPathName();
+    ASSERT_NO_FATAL_FAILURE (quitApplication (QuitMethod::interrupt));
+
+    const auto& softPad = *std::find_if (factorySounds.begin(), factorySounds.end(), [] (const FactorySound& s) { return juce::String (s.name) == "Soft Pad"; });
+    std::vector<Parameter> expected;
+
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        expected.push_back ({ parameterTable[i].id, softPad.values[i] });
+
+    ASSERT_NO_FATAL_FAILURE (expectStoredValues (expected));
 }

@@ -1,6 +1,6 @@
 #include "tests/host/HostEnvironment.h"
 #include "tests/host/TemporaryHome.h"
-#include "tests/host/XServerAtoms.h"
+#include "tests/support/XServerAtoms.h"
 
 struct HostEnvironment::Parts
 {

@@ -12,11 +12,11 @@ TEST (ParameterSet, FiveParametersInOrderWithTheirRangesAndDefaults)
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), 5);
 
-    for (int i = 0; i < 5; ++i)
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
     {
         const auto& row = expectedParameters[i];
         SCOPED_TRACE (row.id);
-        auto* p = dynamic_cast<juce::AudioParameterFloat*> (parameters[i]);
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (parameters[(int) i]);
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->getParameterID(), row.id);
         EXPECT_EQ (p->getName (100), row.name);

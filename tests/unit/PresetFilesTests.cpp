@@ -3,6 +3,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/WriteFailure.h"
 #include "editor/PresetFiles.h"
+#include "state/PresetFolders.h"
 #include "engine/VelmoraAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +122,7 @@ TEST_F (PresetFolder, AFailedSaveLeavesTheOldFileIntact)
 TEST_F (PresetFolder, StartFolderFollowsEachChosenFile)
 {
     VelmoraAudioProcessor processor;
-    EXPECT_EQ (processor.presetDirectory, juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory));
+    const auto first = processor.presetDirectory;
 
     const auto a = folder.getChildFile ("a");
     const auto b = folder.getChildFile ("b");
@@ -136,6 +137,120 @@ TEST_F (PresetFolder, StartFolderFollowsEachChosenFile)
     EXPECT_EQ (processor.presetDirectory, b);
     PresetFiles::save (processor, folder.getChildFile ("gone/x.xml"));
     EXPECT_EQ (processor.presetDirectory, folder.getChildFile ("gone"));
+
+    // A new processor starts again from the first folder.
+    EXPECT_EQ (VelmoraAudioProcessor().presetDirectory, first);
+}
+
+#if JUCE_WINDOWS
+TEST (PresetStartFolder, IsThePublicDocumentsFolder)
+{
+    EXPECT_EQ (VelmoraAudioProcessor().presetDirectory, juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory));
+}
+#else
+TEST (PresetStartFolder, IsTheUsersDocumentsFolderElseTheHomeFolderNeverOpt)
+{
+    // The framework finds the home folder and the XDG folders through HOME.
+    const ScratchFolder home;
+    const auto oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    ASSERT_EQ (setenv ("HOME", home.getFolder().getFullPathName().toRawUTF8(), 1), 0);
+
+    const struct
+    {
+        const char* name;
+        const char* userDirs;    // ~/.config/user-dirs.dirs, or null for none
+        const char* makeFolder;  // made in the home folder, or null
+        const char* expected;    // in the home folder; "" for the home folder itself
+    } rows[] = {
+        { "the XDG documents folder", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n", "Papers", "Papers" },
+        { "no XDG entry: ~/Documents", nullptr, "Documents", "Documents" },
+        { "no documents folder: home", nullptr, nullptr, "" },
+        { "an XDG folder that is missing: home", "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n", nullptr, "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+
+        for (const auto& child : home.getFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            child.deleteRecursively();
+
+        if (row.userDirs != nullptr)
+        {
+            ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").create() && home.getChildFile (".config/user-dirs.dirs").replaceWithText (row.userDirs));
+        }
+
+        if (row.makeFolder != nullptr)
+        {
+            ASSERT_TRUE (home.getChildFile (row.makeFolder).createDirectory());
+        }
+
+        const auto start = VelmoraAudioProcessor().presetDirectory;
+        EXPECT_EQ (start, juce::String (row.expected).isEmpty() ? home.getFolder() : home.getChildFile (row.expected));
+        EXPECT_TRUE (start.isDirectory());
+    }
+
+    setenv ("HOME", oldHome.toRawUTF8(), 1);
+}
+#endif
+
+TEST (FactorySoundsFolder, IsFoundBesideTheInstalledProgramOrPlugIn)
+{
+    const ScratchFolder prefix;
+    const auto presets = prefix.getChildFile ("share/velmora/presets");
+    ASSERT_TRUE (presets.createDirectory());
+
+    const struct
+    {
+        const char* binary;
+        bool found;
+    } rows[] = {
+        { "bin/Velmora", true },
+        { "lib/vst3/Velmora.vst3/Contents/x86_64-linux/Velmora.so", true },
+        { "lib/lv2/Velmora.lv2/Velmora.so", true },
+        { "Velmora.exe", true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.binary);
+        EXPECT_EQ (PresetFolders::factorySoundsFor (prefix.getChildFile (row.binary)), presets);
+    }
+
+    // A build tree keeps them in factory-sounds/presets; elsewhere there are none.
+    const ScratchFolder build;
+    ASSERT_TRUE (build.getChildFile ("factory-sounds/presets").createDirectory());
+    EXPECT_EQ (PresetFolders::factorySoundsFor (build.getChildFile ("plugin/Velmora_artefacts/Release/Standalone/Velmora")),
+               build.getChildFile ("factory-sounds/presets"));
+
+    const ScratchFolder elsewhere;
+    EXPECT_FALSE (PresetFolders::factorySoundsFor (elsewhere.getChildFile ("a/b/c/d/e/f/g/h/i/Velmora")).isDirectory());
+}
+
+TEST_F (PresetFolder, LoadStartsAmongTheFactorySoundsUntilAFileIsChosen)
+{
+    VelmoraAudioProcessor processor;
+    const auto factory = PresetFolders::factorySounds();
+    EXPECT_EQ (PresetFiles::loadDialogFolder (processor), factory.isDirectory() ? factory : processor.presetDirectory);
+
+    // Once the user has chosen a file, both dialogs start in its folder, even the folder where
+    // the dialogs first started.
+    const auto first = processor.presetDirectory;
+    PresetFiles::load (processor, first.getChildFile ("not-there.xml"));
+    EXPECT_EQ (PresetFiles::loadDialogFolder (processor), first);
+
+    PresetFiles::save (processor, folder.getChildFile ("mine.xml"));
+    EXPECT_EQ (PresetFiles::loadDialogFolder (processor), folder);
+    EXPECT_EQ (PresetFiles::saveDialogFolder (processor), folder);
+
+    // After a factory sound was loaded, the load dialog goes back among them, but the save
+    // dialog starts where the user can write.
+    if (factory.isDirectory())
+    {
+        PresetFiles::load (processor, factory.getChildFile ("Soft Pad.xml"));
+        EXPECT_EQ (PresetFiles::loadDialogFolder (processor), factory);
+        EXPECT_EQ (PresetFiles::saveDialogFolder (processor), first);
+    }
 }
 
 TEST_F (PresetFolder, HostileFixturesChangeNothingOrOnlyWhatIsUsable)

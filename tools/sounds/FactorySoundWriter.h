@@ -5,7 +5,7 @@
 #include <juce_core/juce_core.h>
 
 /**
-    Writes every factory sound (engine/FactorySounds.h) in each form the synth and its hosts load,
+    Writes every factory sound (FactorySounds.h) in each form the synth and its hosts load,
     all made by the processor itself: a processor is set to the sound's five values as the knobs
     set them, and its own state writer makes the files.
 

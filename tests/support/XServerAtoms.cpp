@@ -1,4 +1,4 @@
-#include "tests/host/XServerAtoms.h"
+#include "tests/support/XServerAtoms.h"
 
 #include <dlfcn.h>
 #include <cstdlib>
