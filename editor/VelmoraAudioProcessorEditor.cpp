@@ -16,7 +16,6 @@ namespace
         juce::Rectangle<int> labelBounds;
         bool largeLabel;   // bold at 25 points, else the framework's default font
         const char* description;   // what a screen reader says the knob does
-        const char* unit;          // spoken after the value
         double arrowStep;          // one arrow key's turn
         int focusOrder;            // place in the Tab order: the big knobs left to right, then time and gain
     };
@@ -24,15 +23,15 @@ namespace
     // The gain knob keeps a text box position, but with no width or height it takes no room.
     const std::array<KnobLayout, 5> knobTable { {
         { ParameterIds::gain, "classic", { 410, 420, 50, 50 }, juce::Slider::TextBoxBelow, "gain", { 415, 405, 50, 20 }, false,
-          "Output level", "dB", 0.1, 5 },
+          "Output level", 0.1, 5 },
         { ParameterIds::time, "classic", { 300, 420, 50, 50 }, juce::Slider::NoTextBox, "time", { 305, 405, 50, 20 }, false,
-          "How slowly the notes rise and fade", "", 0.01, 4 },
+          "How slowly the notes rise and fade", 0.01, 4 },
         { ParameterIds::color, "skull", { 60, 180, 150, 150 }, juce::Slider::NoTextBox, "COLOR", { 90, 165, 100, 25 }, true,
-          "Saturation drive", "", 0.01, 1 },
+          "Saturation drive", 0.01, 1 },
         { ParameterIds::space, "universe", { 305, 180, 150, 150 }, juce::Slider::NoTextBox, "SPACE", { 335, 165, 100, 25 }, true,
-          "Delay and reverb amount", "", 0.01, 2 },
+          "Delay and reverb amount", 0.01, 2 },
         { ParameterIds::age, "delorean", { 550, 180, 150, 150 }, juce::Slider::NoTextBox, "AGE", { 600, 165, 100, 25 }, true,
-          "Noise and a narrower band", "", 0.01, 3 },
+          "Noise and a narrower band", 0.01, 3 },
     } };
 
     // The buttons come after the knobs in the Tab order.
@@ -60,7 +59,10 @@ VelmoraAudioProcessorEditor::VelmoraAudioProcessorEditor (VelmoraAudioProcessor&
         knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (valueTreeState, layout.parameterID, knob.slider);
         knob.slider.setLookAndFeel (&knob.look);
         knob.slider.setBounds (layout.bounds);
-        knob.slider.describe ({ findParameter (layout.parameterID)->name, layout.description, layout.unit, layout.arrowStep });
+        const auto& parameter = *findParameter (layout.parameterID);
+        // The unit spoken after the value: only a level has one a listener needs.
+        const auto unit = parameter.unit == ParameterUnit::decibels ? "dB" : "";
+        knob.slider.describe ({ parameter.name, layout.description, unit, layout.arrowStep });
         knob.slider.setExplicitFocusOrder (layout.focusOrder);
 
         knob.label.setColour (juce::Label::textColourId, juce::Colour (0xff000000));

@@ -13,8 +13,18 @@ namespace ParameterIds
     inline constexpr const char* age = "age";
 }
 
-/** One parameter: its ID, the name a host shows, and its range and default in real units.
-    Every range is linear on a grid of 0.01. */
+/** What a parameter's values measure: decibels, a scale factor where 1 is unity, or nothing a
+    unit names (a control that moves several things at once). A screen reader speaks "dB" after a
+    level; the LV2 description gives hosts the unit. */
+enum class ParameterUnit
+{
+    none,
+    decibels,
+    factor
+};
+
+/** One parameter: its ID, the name a host shows, its range and default in real units, and its
+    unit. Every range is linear on a grid of 0.01. */
 struct ParameterInfo
 {
     const char* id;
@@ -22,16 +32,17 @@ struct ParameterInfo
     float minimum;
     float maximum;
     float defaultValue;
+    ParameterUnit unit;
 };
 
 /** The five parameters in the order of the processor's parameter list. The parameter layout,
     the renderer's --set and --help, the editor and the tests all read them from here. */
 inline constexpr std::array<ParameterInfo, 5> parameterTable { {
-    { ParameterIds::gain, "Output Gain", -70.0f, 12.0f, 0.0f },
-    { ParameterIds::time, "Time", 0.01f, 1.0f, 0.01f },
-    { ParameterIds::color, "Color", 1.0f, 20.0f, 1.0f },
-    { ParameterIds::space, "Space", 0.0f, 1.0f, 0.0f },
-    { ParameterIds::age, "Age", 0.01f, 1.0f, 0.01f },
+    { ParameterIds::gain, "Output Gain", -70.0f, 12.0f, 0.0f, ParameterUnit::decibels },
+    { ParameterIds::time, "Time", 0.01f, 1.0f, 0.01f, ParameterUnit::none },
+    { ParameterIds::color, "Color", 1.0f, 20.0f, 1.0f, ParameterUnit::factor },
+    { ParameterIds::space, "Space", 0.0f, 1.0f, 0.0f, ParameterUnit::factor },
+    { ParameterIds::age, "Age", 0.01f, 1.0f, 0.01f, ParameterUnit::none },
 } };
 
 /** The row of the parameter with exactly this ID, or null. */

@@ -16,28 +16,20 @@ URIs, the ports, the parameters and so the state format), so that saved sessions
 The presets in the list given with --presets (one "<preset URI> <Turtle file>" a line, the file
 relative to the list's folder; tools/sounds writes it) are copied into the bundle and listed in
 manifest.ttl; any other Turtle file in the bundle that the generator did not write (a preset
-since removed) is deleted.
+since removed) is deleted. The parameters in the list given with --units (one "<parameter ID>
+<LV2 unit>" a line, which tools/sounds writes from the parameter table) get their unit.
 
 Each fix names the generator's exact text (neither text contains the other); when that text is
 neither there nor already fixed
 (a new framework version), the step fails and says which fix, rather than leave a bundle half
 corrected. Running it again on a corrected bundle changes nothing.
 
-Usage: fix_lv2_description.py BUNDLE --plugin-uri URI [--presets LIST]
+Usage: fix_lv2_description.py BUNDLE --plugin-uri URI [--presets LIST] [--units LIST]
 """
 
 import argparse
 import sys
 from pathlib import Path
-
-# The LV2 unit of each parameter that has one, by the ID of its row in engine/Parameters.h: the
-# gain is in decibels, the Color drive and the Space mix are scale factors (1 is unity). Time
-# and Age are 0..1 controls that each move several things at once; LV2 has no unit for them.
-PARAMETER_UNITS = {
-    "gain": "units:db",
-    "color": "units:coef",
-    "space": "units:coef",
-}
 
 UI_FIXES = [
     ("ui:noUserResize is a feature, not extension data",
@@ -55,12 +47,15 @@ DSP_FIXES = [
     ("no empty homepage or e-mail",
      "\t\tfoaf:name \"Velmora\" ;\n\t\tfoaf:homepage <> ;\n\t\tfoaf:mbox <> ;\n\t] ;\n",
      "\t\tfoaf:name \"Velmora\" ;\n\t] ;\n"),
-] + [
-    (f"the unit of {parameter}",
-     f"plug:{parameter}\n\ta lv2:Parameter ;\n\trdfs:label",
-     f"plug:{parameter}\n\ta lv2:Parameter ;\n\tunits:unit {unit} ;\n\trdfs:label")
-    for parameter, unit in PARAMETER_UNITS.items()
 ]
+
+
+def unit_fixes(units):
+    """The fix that gives each parameter of the unit list its unit."""
+    return [(f"the unit of {parameter}",
+             f"plug:{parameter}\n\ta lv2:Parameter ;\n\trdfs:label",
+             f"plug:{parameter}\n\ta lv2:Parameter ;\n\tunits:unit {unit} ;\n\trdfs:label")
+            for parameter, unit in units]
 
 
 # The property under which the framework's wrapper stores the whole state (<URI>:StateString),
@@ -144,6 +139,21 @@ def read_preset_list(path):
     return presets
 
 
+def read_unit_list(path):
+    """The (parameter ID, LV2 unit) pairs of a unit list."""
+    units = []
+
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        fields = line.split()
+
+        if len(fields) != 2 or not fields[1].startswith("units:"):
+            raise FixFailed(f"{path}:{number}: not a parameter ID and an LV2 unit: {line!r}")
+
+        units.append((fields[0], fields[1]))
+
+    return units
+
+
 def fixed_manifest(text, plugin_uri, presets):
     text = manifest_without_presets(text)
 
@@ -157,10 +167,11 @@ def fixed_manifest(text, plugin_uri, presets):
     return text
 
 
-def fix_bundle(bundle, plugin_uri, preset_list):
+def fix_bundle(bundle, plugin_uri, preset_list, unit_list):
     """Works out every new text first and only then writes: a bundle that cannot be fixed as a
     whole is left as it was."""
     presets = read_preset_list(preset_list) if preset_list else []
+    units = read_unit_list(unit_list) if unit_list else []
     preset_bytes = {source.name: source.read_bytes() for _, source in presets}
 
     def read(name):
@@ -168,7 +179,7 @@ def fix_bundle(bundle, plugin_uri, preset_list):
 
     texts = {
         "ui.ttl": with_fixes("ui.ttl", read("ui.ttl"), UI_FIXES),
-        "dsp.ttl": with_state_property("dsp.ttl", with_fixes("dsp.ttl", read("dsp.ttl"), DSP_FIXES)),
+        "dsp.ttl": with_state_property("dsp.ttl", with_fixes("dsp.ttl", read("dsp.ttl"), DSP_FIXES + unit_fixes(units))),
         "manifest.ttl": fixed_manifest(read("manifest.ttl"), plugin_uri, presets),
     }
 
@@ -189,10 +200,12 @@ def main():
     parser.add_argument("--plugin-uri", required=True)
     parser.add_argument("--presets", type=Path, metavar="LIST",
                         help="a list of presets to copy into the bundle and list in the manifest")
+    parser.add_argument("--units", type=Path, metavar="LIST",
+                        help="a list of the parameters' units to declare (\"<parameter ID> <LV2 unit>\" a line)")
     arguments = parser.parse_args()
 
     try:
-        fix_bundle(arguments.bundle, arguments.plugin_uri, arguments.presets)
+        fix_bundle(arguments.bundle, arguments.plugin_uri, arguments.presets, arguments.units)
     except (FixFailed, OSError) as error:
         print(f"fix_lv2_description.py: {error}", file=sys.stderr)
         return 1

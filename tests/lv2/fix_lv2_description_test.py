@@ -32,7 +32,9 @@ def bundle(folder, dsp):
 
 
 def fix(folder):
-    return subprocess.run([sys.executable, str(SCRIPT), str(folder), "--plugin-uri", "urn:velmora"],
+    units = folder.parent / f"{folder.name}-units.txt"
+    units.write_text("gain units:db\ncolor units:coef\nspace units:coef\n")
+    return subprocess.run([sys.executable, str(SCRIPT), str(folder), "--plugin-uri", "urn:velmora", "--units", str(units)],
                           capture_output=True, text=True, timeout=60)
 
 
@@ -53,7 +55,9 @@ def check_fixable_bundle_is_fixed(work):
     after = {path.name: path.read_bytes() for path in folder.iterdir()}
     check(sorted(after) == ["dsp.ttl", "manifest.ttl", "ui.ttl"], f"left {sorted(after)}")
     check(after["ui.ttl"] != before["ui.ttl"] and after["dsp.ttl"] != before["dsp.ttl"], "not fixed")
-    check(b"units:unit units:db" in after["dsp.ttl"] and b"plug:StateString" in after["dsp.ttl"], "dsp.ttl not fixed")
+    check(b"plug:gain\n\ta lv2:Parameter ;\n\tunits:unit units:db ;" in after["dsp.ttl"]
+          and b"plug:space\n\ta lv2:Parameter ;\n\tunits:unit units:coef ;" in after["dsp.ttl"]
+          and b"plug:StateString" in after["dsp.ttl"], "dsp.ttl not fixed")
 
 
 def main():

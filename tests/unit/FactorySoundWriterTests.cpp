@@ -64,6 +64,14 @@ TEST_F (WrittenSounds, EachPresetFileHoldsTheSoundsValuesAsTheSynthSavesThem)
     }
 }
 
+TEST_F (WrittenSounds, TheLv2UnitListGivesEachLevelAndScaleFactorItsUnit)
+{
+    // What the LV2 description step declares: decibels for the gain, a coefficient for the Color
+    // drive and the Space mix; Time and Age have no unit.
+    ASSERT_TRUE (writeAll().wasOk());
+    EXPECT_EQ (read ("lv2/units.txt").toString(), "gain units:db\ncolor units:coef\nspace units:coef\n");
+}
+
 TEST_F (WrittenSounds, EachLv2PresetIsListedAndHoldsThePresetFilesStateUnderItsName)
 {
     ASSERT_TRUE (writeAll().wasOk());
@@ -143,7 +151,7 @@ TEST_F (WrittenSounds, WritingAgainLeavesOnlyTheCurrentSoundsAndAFileInTheWayIsA
     {
         SCOPED_TRACE (form);
         const auto files = folder.getChildFile (form).findChildFiles (juce::File::findFiles, false, "*");
-        const auto listed = juce::String (form) == "lv2" ? 1u : 0u;
+        const auto listed = juce::String (form) == "lv2" ? 2u : 0u;   // presets.txt and units.txt
         EXPECT_EQ ((size_t) files.size(), factorySounds.size() + listed);
         EXPECT_FALSE (folder.getChildFile (form).getChildFile ("Old Name.xml").exists() || folder.getChildFile (form).getChildFile ("old-name.ttl").exists()
                       || folder.getChildFile (form).getChildFile ("Old Name.vstpreset").exists());

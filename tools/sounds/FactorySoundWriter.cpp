@@ -96,5 +96,15 @@ juce::Result FactorySoundWriter::writeAll (const juce::File& folder) const
                 return result;
     }
 
+    // The LV2 unit of each parameter that has one, from the parameter table.
+    juce::String unitList;
+
+    for (const auto& parameter : parameterTable)
+        if (parameter.unit != ParameterUnit::none)
+            unitList << parameter.id << " " << (parameter.unit == ParameterUnit::decibels ? "units:db" : "units:coef") << "\n";
+
+    if (const auto result = write (lv2.getChildFile ("units.txt"), unitList); result.failed())
+        return result;
+
     return write (lv2.getChildFile ("presets.txt"), lv2List);
 }

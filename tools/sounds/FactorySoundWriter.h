@@ -13,7 +13,9 @@
       lv2/<uri name>.ttl       the LV2 preset (Lv2PresetText), and lv2/presets.txt listing them,
                                one "<preset URI> <file name>" a line, for the LV2 description step;
                                the URI name is the name in lower case with '-' for each space, the
-                               preset URI <plug-in URI>/preset/<uri name>
+                               preset URI <plug-in URI>/preset/<uri name>; and lv2/units.txt,
+                               one "<parameter ID> <LV2 unit>" a line for each parameter that has
+                               a unit in the parameter table (units:db, units:coef)
       vst3/<name>.vstpreset    the VST3 preset (Vst3PresetFile)
 
     The three folders are emptied first, so that a sound renamed or removed leaves no file behind.
