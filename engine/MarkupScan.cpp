@@ -255,5 +255,18 @@ MarkupScan MarkupScan::of (const char* text, size_t numBytes) noexcept
         }
     }
 
+    // Instructions by their bytes alone: the scan above and the framework's reader may step over
+    // quoted values differently in malformed text. The writers never write "<?" but in the
+    // declaration; a raw "<" in a value is written "&lt;".
+    size_t from = 0;
+
+    while (from < numBytes && (text[from] == ' ' || text[from] == '\t' || text[from] == '\r' || text[from] == '\n'))
+        ++from;
+
+    if (startsWith (text + from, numBytes - from, "<?xml"))
+        from = skipPast (text, from + 5, numBytes, "?>");
+
+    markup.hasInstruction = skipPast (text, from, numBytes, "<?") != numBytes || (numBytes >= 2 && startsWith (text + numBytes - 2, 2, "<?"));
+
     return markup;
 }

@@ -28,6 +28,11 @@ struct MarkupScan
     int attributes = 0;
     bool hasDeclaration = false;
 
+    /** A processing instruction ("<?") anywhere but the declaration that starts the text, found
+        by its bytes whatever the markup around it: the framework's reader loops for ever on one
+        inside an element that text follows (found by fuzzing, tests/fuzz). */
+    bool hasInstruction = false;
+
     /** Characters of all attribute values that are written as references. */
     std::uint64_t references = 0;
 

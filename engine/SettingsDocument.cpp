@@ -41,6 +41,9 @@ namespace
         if (markup.hasDeclaration)
             return "its XML has a document type or entity declaration";
 
+        if (markup.hasInstruction)
+            return "its XML has a processing instruction (<?) besides its declaration";
+
         if (markup.deepestNesting > StateBlob::maximumNesting)
             return "its XML nests more than " + juce::String (StateBlob::maximumNesting) + " levels deep";
 
