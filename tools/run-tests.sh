@@ -3,7 +3,7 @@
 #   1. the optimised Linux build: unit, renderer, standalone end-to-end, plug-in host, DAW (Ardour)
 #      and installation and package tests;
 #   2. one clang tree with AddressSanitizer + UndefinedBehaviorSanitizer over every target: the unit
-#      tests under both, then each door's libFuzzer harness for a minute (tests/fuzz);
+#      tests under both, then each door's libFuzzer harness for a minute or two (tests/fuzz);
 #   3. the real-time tests under ThreadSanitizer;
 #   4. the Windows build (cross-built with MinGW-w64): its unit, renderer and VST3 host tests under
 #      Wine, then its standalone, renderer and VST3 plug-in held against the Linux build's.
@@ -65,8 +65,9 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_CO
 cmake --build build-fuzz -j"$jobs" --target velmora_tests velmora_render_tests velmora_fuzzers
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-fuzz -L unit --output-on-failure -j2
-# Each harness for a minute, two at a time, from the committed corpora.
-tests/fuzz/run.sh build-fuzz 60
+# Each harness for its time (a minute, two for the MIDI and argument harnesses), two at a time,
+# from the committed corpora.
+tests/fuzz/run.sh build-fuzz
 
 begin_stage "ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=thread \

@@ -164,6 +164,7 @@ namespace
         seed ("render-args", "rate-block-mono", vector ({ "--rate", "44100", "--block", "64", "--mono", "--tail", "0.01", "--seed", "42", "--out", "m.wav", "song.mid" }));
         seed ("render-args", "max-length", vector ({ "--max-length", "0.5", "--out", "x.wav", "song.mid" }));
         seed ("render-args", "force", vector ({ "-f", "--stereo", "--tail=0.1", "--out=f.wav", "song.mid" }));
+        seed ("render-args", "signed-numbers", vector ({ "--set", "gain=+3", "--tail", "+0.01", "--rate", "+44100", "--out", "s.wav", "song.mid" }));
         seed ("render-args", "help", vector ({ "--help" }));
         seed ("render-args", "version", vector ({ "--version" }));
         seed ("render-args", "missing-input", vector ({ "--out", "out.wav", "missing.mid" }));

@@ -7,6 +7,15 @@ fuzz_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # LV2 plug-in) is left out with a line saying so.
 all_harnesses=(state vst3 lv2 midi settings render-args)
 
+# The test command's time for each harness: a minute, two for the doors whose faults put back by
+# hand took the fuzzer more than one to find (docs/fuzzing.md).
+budget_of() {
+    case "$1" in
+        midi | render-args) echo 120 ;;
+        *) echo 60 ;;
+    esac
+}
+
 dictionary_of() {
     case "$1" in
         midi) echo "$fuzz_dir/dictionaries/midi.dict" ;;

@@ -5,6 +5,8 @@
 #
 #   tests/fuzz/run.sh BUILD_DIR [SECONDS_EACH [HARNESS...]]
 #
+# Without SECONDS_EACH (or with 0) each harness runs for its own budget (common.sh: a minute, two
+# for the MIDI and argument harnesses).
 # New inputs go to a work folder in the build tree (BUILD_DIR/fuzz-run), never into the corpora
 # of the repository; tests/fuzz/run-long.sh adds crashes to the regression corpus.
 set -uo pipefail
@@ -12,7 +14,7 @@ source "$(dirname "$0")/common.sh"
 
 build=$(cd "$1" && pwd)
 shift
-seconds=${1:-60}
+seconds=${1:-0}
 [ $# -gt 0 ] && shift
 if [ $# -gt 0 ]; then harnesses=("$@"); else harnesses=("${all_harnesses[@]}"); fi
 jobs=${VELMORA_FUZZ_JOBS:-$(nproc)}
@@ -21,10 +23,12 @@ rm -rf "$work"
 mkdir -p "$work"
 
 run_one() {
-    local name=$1 binary
+    local name=$1 binary budget
     binary=$(harness_binary "$build" "$name")
+    budget=$seconds
+    [ "$budget" -gt 0 ] || budget=$(budget_of "$name")
     mkdir -p "$work/$name/corpus"
-    "$binary" "${fuzz_options[@]}" -max_total_time="$seconds" -dict="$(dictionary_of "$name")" \
+    "$binary" "${fuzz_options[@]}" -max_total_time="$budget" -dict="$(dictionary_of "$name")" \
         -artifact_prefix="$work/$name/" "$work/$name/corpus" "$fuzz_dir/corpus/$name/seeds" "$fuzz_dir/corpus/$name/regression" \
         > "$work/$name/log" 2>&1
     echo $? > "$work/$name/status"
@@ -38,7 +42,7 @@ for name in "${harnesses[@]}"; do
     fi
 
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-    echo "-- $name: fuzzing for $seconds s"
+    echo "-- $name: fuzzing for $([ "$seconds" -gt 0 ] && echo "$seconds" || budget_of "$name") s"
     run_one "$name" &
     started+=("$name")
 done
@@ -68,4 +72,4 @@ if [ $failed -ne 0 ]; then
     echo "Fuzzing found a fault (see docs/fuzzing.md to add the input to the regression corpus)."
     exit 1
 fi
-echo "Fuzzing: ${#started[@]} harnesses, $seconds s each, no fault found."
+echo "Fuzzing: ${#started[@]} harnesses, no fault found."

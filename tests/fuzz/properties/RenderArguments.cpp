@@ -9,7 +9,10 @@
 #include "tools/render/RenderOptions.h"
 #include "tools/render/RenderTool.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -177,18 +180,54 @@ namespace
         if (name.empty() || name == "." || name == ".." || name.find_first_of ("/\\:") != std::string::npos)
             return false;
 
+        // On Windows a name is UTF-8 text (the renderer refuses others there).
+        if (juce::File::getSeparatorChar() == '\\' && ! juce::CharPointer_UTF8::isValidString (name.c_str(), (int) name.size()))
+            return false;
+
         return o.input == s.midi && (! o.stateFile.has_value() || *o.stateFile == s.state);
     }
 
-    juce::StringArray namesIn (const juce::File& folder)
+    /** A path from its bytes as the renderer takes them (UTF-8 on Windows). */
+    std::filesystem::path pathOf (const std::string& bytes)
     {
-        juce::StringArray names;
+       #if JUCE_WINDOWS
+        return std::filesystem::u8path (bytes);
+       #else
+        return std::filesystem::path (bytes);
+       #endif
+    }
 
-        for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            names.add (file.getFileName());
+    std::string nameOf (const std::filesystem::path& path)
+    {
+       #if JUCE_WINDOWS
+        return path.filename().u8string();
+       #else
+        return path.filename().string();
+       #endif
+    }
 
-        names.sort (false);
+    /** The names in a folder as bytes, sorted. Not through the framework: its directory listing
+        overflows the heap on a name that is not UTF-8, which the renderer may write. */
+    std::vector<std::string> namesIn (const juce::File& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+
+        for (const auto& entry : std::filesystem::directory_iterator (pathOf (folder.getFullPathName().toStdString()), error))
+            names.push_back (nameOf (entry.path()));
+
+        std::sort (names.begin(), names.end());
         return names;
+    }
+
+    std::string joined (const std::vector<std::string>& names)
+    {
+        std::string text;
+
+        for (const auto& name : names)
+            text += (text.empty() ? "" : ", ") + PropertySupport::printable (name.data(), name.size(), 40);
+
+        return text;
     }
 }
 
@@ -237,9 +276,10 @@ namespace FuzzProperties
         int polls = 0;
         RenderTool::Environment environment { out, err, false, s.folder, [&polls] { return ++polls > pollsBeforeStopping; } };
         const auto code = RenderTool::run (arguments, environment);
-        const juce::File output (juce::String::fromUTF8 (options.output.c_str(), (int) options.output.size()));
+        const auto output = pathOf (options.output);
         const auto after = namesIn (s.folder);
-        const auto wrote = output.existsAsFile() && ! before.contains (output.getFileName());
+        std::error_code error;
+        const auto wrote = std::filesystem::is_regular_file (output, error) && std::find (before.begin(), before.end(), nameOf (output)) == before.end();
         std::string verdict;
 
         if (! isKnownExitCode (code))
@@ -251,17 +291,16 @@ namespace FuzzProperties
         else if (code != 0 && wrote)
             verdict = "the render failed (exit " + std::to_string (code) + ") but left its output";
         else if (code == 0 && ! (after.size() == before.size() + 1))
-            verdict = "the render left other files beside its output: " + after.joinIntoString (", ").toStdString();
+            verdict = "the render left other files beside its output: " + joined (after);
         else if (code != 0 && after != before)
-            verdict = "a failed render left files behind: " + after.joinIntoString (", ").toStdString();
+            verdict = "a failed render left files behind: " + joined (after);
 
         if (verdict.empty() && code == 0)
         {
-            juce::MemoryBlock head;
-            juce::FileInputStream (output).readIntoMemoryBlock (head, 12);
+            char head[12] {};
+            std::ifstream (output, std::ios::binary).read (head, sizeof (head));
 
-            if (head.getSize() < 12 || (std::memcmp (head.getData(), "RIFF", 4) != 0 && std::memcmp (head.getData(), "RF64", 4) != 0)
-                || std::memcmp (static_cast<const char*> (head.getData()) + 8, "WAVE", 4) != 0)
+            if ((std::memcmp (head, "RIFF", 4) != 0 && std::memcmp (head, "RF64", 4) != 0) || std::memcmp (head + 8, "WAVE", 4) != 0)
                 verdict = "the output is not a WAV file";
         }
 
@@ -270,8 +309,8 @@ namespace FuzzProperties
                 verdict = "a message does not start with the program's name: " + line.substring (0, 60).toStdString();
 
         for (const auto& name : after)
-            if (! before.contains (name))
-                s.folder.getChildFile (name).deleteRecursively();
+            if (std::find (before.begin(), before.end(), name) == before.end())
+                std::filesystem::remove_all (pathOf (s.folder.getFullPathName().toStdString() + "/" + name), error);
 
         return verdict;
     }
