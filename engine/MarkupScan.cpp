@@ -244,6 +244,15 @@ MarkupScan MarkupScan::of (const char* text, size_t numBytes) noexcept
                 {
                     break;
                 }
+                else if (text[j] == '=')
+                {
+                    auto k = j + 1;
+
+                    while (k < numBytes && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n'))
+                        ++k;
+
+                    markup.hasUnquotedValue = markup.hasUnquotedValue || k == numBytes || (text[k] != '"' && text[k] != '\'');
+                }
             }
 
             ++markup.elements;

@@ -33,6 +33,10 @@ struct MarkupScan
         inside an element that text follows (found by fuzzing, tests/fuzz). */
     bool hasInstruction = false;
 
+    /** An attribute whose value has no quotes: the framework's reader then reads a byte past the
+        end of the text (found by fuzzing), and it steps over the rest unlike this scan. */
+    bool hasUnquotedValue = false;
+
     /** Characters of all attribute values that are written as references. */
     std::uint64_t references = 0;
 

@@ -44,6 +44,9 @@ namespace
         if (markup.hasInstruction)
             return "its XML has a processing instruction (<?) besides its declaration";
 
+        if (markup.hasUnquotedValue)
+            return "its XML has an attribute value without quotes";
+
         if (markup.deepestNesting > StateBlob::maximumNesting)
             return "its XML nests more than " + juce::String (StateBlob::maximumNesting) + " levels deep";
 
