@@ -14,8 +14,11 @@ namespace
         if (markup.hasInstruction)
             return "its XML has a processing instruction (<?) besides its declaration";
 
-        if (markup.hasUnquotedValue)
-            return "its XML has an attribute value without quotes";
+        if (markup.hasMalformedTag)
+            return "its XML has a tag that is not names and quoted values";
+
+        if (markup.hasUnknownReference)
+            return "its XML has a '&' in a value that is not a reference";
 
         if (markup.deepestNesting > StateBlob::maximumNesting)
             return "its XML nests more than " + juce::String (StateBlob::maximumNesting) + " levels deep";
