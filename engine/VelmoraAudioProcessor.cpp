@@ -7,6 +7,8 @@
 #include "engine/SynthVoice.h"
 #include "editor/VelmoraAudioProcessorEditor.h"
 
+#include <limits>
+
 namespace
 {
     constexpr int endingEventsBytes = 32768;
@@ -54,6 +56,26 @@ namespace
         how many bytes the text of the value the parameter keeps (the last child naming it) may
         still grow when the parameter moves.
     */
+    /** Whether a value's text has an exponent of more digits than the framework's reader can
+        count without overflowing (found by fuzzing): read as no number. */
+    bool hasOverlongExponent (const juce::var& stored)
+    {
+        if (! stored.isString())
+            return false;
+
+        const auto text = stored.toString();
+
+        for (auto i = text.indexOfAnyOf ("eE"); i >= 0; i = text.indexOfAnyOf ("eE", i + 1))
+        {
+            auto digits = text.substring (i + 1).trimCharactersAtStart ("+-").initialSectionContainingOnly ("0123456789");
+
+            if (digits.trimCharactersAtStart ("0").length() > 9)
+                return true;
+        }
+
+        return false;
+    }
+
     size_t completeParameter (juce::ValueTree& state, const juce::RangedAudioParameter& parameter)
     {
         // Exactly the value the parameter takes, and so the one the tree will write back.
@@ -69,7 +91,7 @@ namespace
 
             // The tree matches children to parameters by their "id" alone, whatever their tag,
             // and reads a value as text turned into a double, then into a float.
-            const auto stored = (float) (double) child.getProperty (value);
+            const auto stored = hasOverlongExponent (child.getProperty (value)) ? std::numeric_limits<float>::quiet_NaN() : (float) (double) child.getProperty (value);
             child.setProperty (value, child.hasProperty (value) && std::isfinite (stored) ? asTaken (stored) : defaultValue, nullptr);
             kept = child;
         }

@@ -56,6 +56,7 @@ namespace
     struct ValueCost
     {
         std::uint64_t references = 0, bytes = 0;
+        bool unknown = false;
 
         void add (std::uint32_t c) noexcept
         {
@@ -73,6 +74,7 @@ namespace
         /** Something the scan cannot decode: counted as dear as any reference can be written. */
         void addUnknown (size_t length) noexcept
         {
+            unknown = true;
             ++references;
             bytes += 10 * (std::uint64_t) std::max<size_t> (length, 1);
         }
@@ -226,26 +228,46 @@ MarkupScan MarkupScan::of (const char* text, size_t numBytes) noexcept
         {
             // An opening tag: find its end, counting its quoted values.
             auto j = i + 1;
+            auto afterEquals = false;   // only a quote may follow an '=' (and blanks)
 
             for (; j < numBytes; ++j)
             {
-                if (text[j] == '"' || text[j] == '\'')
+                const auto c = text[j];
+
+                if (c == '"' || c == '\'')
                 {
+                    markup.hasMalformedTag = markup.hasMalformedTag || ! afterEquals;
+                    afterEquals = false;
                     ++markup.attributes;
                     ValueCost cost;
-                    j = scanValue (text, j + 1, numBytes, text[j], cost);
+                    j = scanValue (text, j + 1, numBytes, c, cost);
                     markup.references += cost.references;
                     markup.referenceWork += cost.references * cost.bytes;
+                    markup.hasUnknownReference = markup.hasUnknownReference || cost.unknown;
 
                     if (j == numBytes)
                         break;
                 }
-                else if (text[j] == '>')
+                else if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                {
+                    continue;
+                }
+                else if (afterEquals || c == '<')
+                {
+                    markup.hasMalformedTag = true;
+                    afterEquals = false;
+                }
+                else if (c == '=')
+                {
+                    afterEquals = true;
+                }
+                else if (c == '>')
                 {
                     break;
                 }
             }
 
+            markup.hasMalformedTag = markup.hasMalformedTag || afterEquals;
             ++markup.elements;
 
             if (! (j < numBytes && text[j - 1] == '/'))
@@ -254,6 +276,19 @@ MarkupScan MarkupScan::of (const char* text, size_t numBytes) noexcept
             i = j + 1;
         }
     }
+
+    // Instructions by their bytes alone: the scan above and the framework's reader may step over
+    // quoted values differently in malformed text. The writers never write "<?" but in the
+    // declaration; a raw "<" in a value is written "&lt;".
+    size_t from = 0;
+
+    while (from < numBytes && (text[from] == ' ' || text[from] == '\t' || text[from] == '\r' || text[from] == '\n'))
+        ++from;
+
+    if (startsWith (text + from, numBytes - from, "<?xml"))
+        from = skipPast (text, from + 5, numBytes, "?>");
+
+    markup.hasInstruction = skipPast (text, from, numBytes, "<?") != numBytes || (numBytes >= 2 && startsWith (text + numBytes - 2, 2, "<?"));
 
     return markup;
 }

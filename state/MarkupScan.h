@@ -28,6 +28,21 @@ struct MarkupScan
     int attributes = 0;
     bool hasDeclaration = false;
 
+    /** A processing instruction ("<?") anywhere but the declaration that starts the text, found
+        by its bytes whatever the markup around it: the framework's reader loops for ever on one
+        inside an element that text follows (found by fuzzing, tests/fuzz). */
+    bool hasInstruction = false;
+
+    /** An opening tag that is not names, '=' and quoted values: a value without quotes, a quote
+        anywhere but after an '=', a '<' inside the tag. The framework's reader reads past the end
+        of the text on some of these (found by fuzzing), and may step over quotes unlike this scan. */
+    bool hasMalformedTag = false;
+
+    /** A '&' in an attribute value that is not one of the five named references or a character
+        reference: the framework's reader then takes everything up to the next ';' (across the
+        quote) as the reference's name, so the value it reads is not the one this scan counted. */
+    bool hasUnknownReference = false;
+
     /** Characters of all attribute values that are written as references. */
     std::uint64_t references = 0;
 

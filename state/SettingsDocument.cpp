@@ -10,6 +10,7 @@ namespace
         const char* name;
         size_t maximumBytes;
         bool isMarkup;   // the framework parses it again as XML
+        bool isNumber = false;   // the framework reads it as a whole number
     };
 
     // The keys the framework's standalone window and its holder write, and no others. A stored
@@ -17,9 +18,9 @@ namespace
     const Key keys[] = {
         { "filterState", StateLimits::maximumSize / 3 * 4 + 64, false },
         { "audioSetup", 64 * 1024, true },
-        { "shouldMuteInput", 16, false },
-        { "windowX", 16, false },
-        { "windowY", 16, false },
+        { "shouldMuteInput", 16, false, true },
+        { "windowX", 16, false, true },
+        { "windowY", 16, false, true },
         { "lastStateFile", 64 * 1024, false },
     };
 
@@ -81,6 +82,10 @@ namespace SettingsDocument
         if (key->isMarkup)
             if (const auto problem = problemWithMarkup (value); problem.isNotEmpty())
                 return problem;
+
+        // The framework reads these as whole numbers, counting digits into an int without a bound.
+        if (key->isNumber && ! (value.trimCharactersAtStart ("-").containsOnly ("0123456789") && value.trimCharactersAtStart ("-").trimCharactersAtStart ("0").length() <= 9))
+            return "it is not a whole number of at most 9 digits";
 
         if (workAsWritten (value) > StateLimits::maximumReferenceWork / (std::uint64_t) std::size (keys))
             return "it has too many characters that are written as references (&...;)";

@@ -35,19 +35,33 @@ namespace
         return StateLimits::problemWithStateMarkup (MarkupScan::of (text, length));
     }
 
-    /** The value tree decodes an attribute named "base64:..." into a block of the size its value
-        names, however large or negative that is. */
-    bool hasEncodedAttribute (const juce::XmlElement& element)
+    /** What no state's attributes may be: named "base64:...", which the value tree decodes into a
+        block of the size its value names, however large or negative that is; or an "id" or a
+        "value" twice in one element, of which the processor would take the first and write back
+        the last (found by fuzzing, tests/fuzz). */
+    juce::String problemWithAttributes (const juce::XmlElement& element)
     {
+        int ids = 0, values = 0;
+
         for (int i = 0; i < element.getNumAttributes(); ++i)
-            if (element.getAttributeName (i).startsWith ("base64:"))
-                return true;
+        {
+            const auto& name = element.getAttributeName (i);
+
+            if (name.startsWith ("base64:"))
+                return "its XML has an encoded (base64:) attribute";
+
+            ids += name == "id" ? 1 : 0;
+            values += name == "value" ? 1 : 0;
+        }
+
+        if (ids > 1 || values > 1)
+            return "its XML has an element with two " + juce::String (ids > 1 ? "\"id\"" : "\"value\"") + " attributes";
 
         for (auto* child : element.getChildIterator())
-            if (hasEncodedAttribute (*child))
-                return true;
+            if (const auto problem = problemWithAttributes (*child); problem.isNotEmpty())
+                return problem;
 
-        return false;
+        return {};
     }
 }
 
@@ -65,8 +79,8 @@ namespace StateBlob
 
         if (xml == nullptr)
             whyNot = "its text is not XML";
-        else if (hasEncodedAttribute (*xml))
-            whyNot = "its XML has an encoded (base64:) attribute";
+        else
+            whyNot = problemWithAttributes (*xml);
 
         return whyNot.isEmpty() ? std::move (xml) : nullptr;
     }

@@ -10,10 +10,19 @@ namespace StateLimits
 
     namespace
     {
-        juce::String declarationOrNesting (const MarkupScan& markup)
+        juce::String formOrNesting (const MarkupScan& markup)
         {
             if (markup.hasDeclaration)
                 return "its XML has a document type or entity declaration";
+
+            if (markup.hasInstruction)
+                return "its XML has a processing instruction (<?) besides its declaration";
+
+            if (markup.hasMalformedTag)
+                return "its XML has a tag that is not names and quoted values";
+
+            if (markup.hasUnknownReference)
+                return "its XML has a '&' in a value that is not a reference";
 
             if (markup.deepestNesting > maximumNesting)
                 return "its XML nests more than " + juce::String (maximumNesting) + " levels deep";
@@ -32,7 +41,7 @@ namespace StateLimits
 
     juce::String problemWithMarkup (const MarkupScan& markup)
     {
-        if (const auto problem = declarationOrNesting (markup); problem.isNotEmpty())
+        if (const auto problem = formOrNesting (markup); problem.isNotEmpty())
             return problem;
 
         return references (markup);
@@ -40,7 +49,7 @@ namespace StateLimits
 
     juce::String problemWithStateMarkup (const MarkupScan& markup)
     {
-        if (const auto problem = declarationOrNesting (markup); problem.isNotEmpty())
+        if (const auto problem = formOrNesting (markup); problem.isNotEmpty())
             return problem;
 
         if (markup.elements > maximumElements)

@@ -41,6 +41,9 @@ test_packages=(
     # the executable's version record.
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
     wine wine64 dpkg-dev python3-pefile
+    # Coverage-guided fuzzing of the doors (tests/fuzz): clang with libFuzzer and the sanitizers'
+    # runtimes, and the coverage tools for tests/fuzz/coverage.sh.
+    clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14
 )
 
 case "$purpose" in

@@ -2,7 +2,8 @@
 # Builds everything and runs every test, Linux and Windows:
 #   1. the optimised Linux build: unit, renderer, standalone end-to-end, plug-in host, DAW (Ardour)
 #      and installation and package tests;
-#   2. the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   2. one clang tree with AddressSanitizer + UndefinedBehaviorSanitizer over every target: the unit
+#      tests under both, then each door's libFuzzer harness for a minute or two (tests/fuzz);
 #   3. the real-time tests under ThreadSanitizer;
 #   4. the Windows build (cross-built with MinGW-w64): its unit, renderer and VST3 host tests under
 #      Wine, then its standalone, renderer and VST3 plug-in held against the Linux build's.
@@ -53,11 +54,16 @@ begin_stage "Linux tests"
 # The end-to-end tests start displays of their own; the host tests open editors on this one.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build -LE wine --output-on-failure -j2
 
-begin_stage "AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake --preset asan > /dev/null
-cmake --build build-asan -j"$jobs" --target velmora_tests velmora_render_tests
+begin_stage "AddressSanitizer + UndefinedBehaviorSanitizer, fuzzing (clang)"
+# The fuzzing build instruments every target with both sanitizers (cmake/Fuzzing.cmake), so the
+# unit tests run under them in the same tree as the harnesses (the LV2 one needs the plug-in's code).
+cmake --preset fuzz > /dev/null
+cmake --build build-fuzz -j"$jobs" --target velmora_tests velmora_render_tests velmora_fuzzers
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan -L unit --output-on-failure -j2
+    ctest --test-dir build-fuzz -L unit --output-on-failure -j2
+# Each harness for its time (a minute, two for the MIDI and argument harnesses), two at a time,
+# from the committed corpora.
+tests/fuzz/run.sh build-fuzz
 
 begin_stage "ThreadSanitizer"
 cmake --preset tsan > /dev/null

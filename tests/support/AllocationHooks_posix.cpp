@@ -9,7 +9,14 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers own the allocation functions: gcc says so with __SANITIZE_*__, clang with __has_feature.
+#if defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+        #define VELMORA_SANITIZER_OWNS_ALLOCATION 1
+    #endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(VELMORA_SANITIZER_OWNS_ALLOCATION)
     #define VELMORA_COUNT_ALLOCATIONS 0
 #else
     #define VELMORA_COUNT_ALLOCATIONS 1

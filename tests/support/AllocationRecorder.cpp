@@ -67,7 +67,7 @@ std::size_t AllocationRecorder::countFromBinary (const juce::String& fileName) c
     std::size_t result = 0;
 
     for (const auto& site : describeEach())
-        result += site.binary.equalsIgnoreCase (fileName) ? 1 : 0;
+        result += site.binary.equalsIgnoreCase (fileName) ? 1u : 0u;
 
     return result;
 }

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs each fuzzing harness of a VELMORA_FUZZ build for a bounded time, two at a time (one per
+# core), starting from the committed seed and regression corpora; fails on any crash, sanitizer
+# report, timeout, memory growth or broken property, and says where the input that did it is.
+#
+#   tests/fuzz/run.sh BUILD_DIR [SECONDS_EACH [HARNESS...]]
+#
+# Without SECONDS_EACH (or with 0) each harness runs for its own budget (common.sh: a minute, two
+# for the MIDI and argument harnesses).
+# New inputs go to a work folder in the build tree (BUILD_DIR/fuzz-run), never into the corpora
+# of the repository; tests/fuzz/run-long.sh adds crashes to the regression corpus.
+set -uo pipefail
+source "$(dirname "$0")/common.sh"
+
+build=$(cd "$1" && pwd)
+shift
+seconds=${1:-0}
+[ $# -gt 0 ] && shift
+if [ $# -gt 0 ]; then harnesses=("$@"); else harnesses=("${all_harnesses[@]}"); fi
+jobs=${VELMORA_FUZZ_JOBS:-$(nproc)}
+work="$build/fuzz-run"
+rm -rf "$work"
+mkdir -p "$work"
+
+run_one() {
+    local name=$1 binary budget
+    binary=$(harness_binary "$build" "$name")
+    budget=$seconds
+    [ "$budget" -gt 0 ] || budget=$(budget_of "$name")
+    mkdir -p "$work/$name/corpus"
+    "$binary" "${fuzz_options[@]}" -max_total_time="$budget" -dict="$(dictionary_of "$name")" \
+        -artifact_prefix="$work/$name/" "$work/$name/corpus" "$fuzz_dir/corpus/$name/seeds" "$fuzz_dir/corpus/$name/regression" \
+        > "$work/$name/log" 2>&1
+    echo $? > "$work/$name/status"
+}
+
+started=()
+for name in "${harnesses[@]}"; do
+    if [ ! -x "$(harness_binary "$build" "$name")" ]; then
+        echo "-- $name: not built in this tree, not run"
+        continue
+    fi
+
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    echo "-- $name: fuzzing for $([ "$seconds" -gt 0 ] && echo "$seconds" || budget_of "$name") s"
+    run_one "$name" &
+    started+=("$name")
+done
+wait
+
+failed=0
+for name in "${started[@]}"; do
+    status=$(cat "$work/$name/status")
+    stats=$(grep -E '^stat::number_of_executed_units' "$work/$name/log" | awk '{print $2}')
+    coverage=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$work/$name/log" | tail -1)
+    if [ "$status" -eq 0 ]; then
+        printf '   %-12s passed: %s inputs run, %s\n' "$name" "${stats:-?}" "$coverage"
+    else
+        failed=1
+        printf '   %-12s FAILED (exit %s)\n' "$name" "$status"
+        grep -E 'BROKEN PROPERTY|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error|SUMMARY' "$work/$name/log" | head -5 | sed 's/^/      /'
+        for artifact in "$work/$name"/crash-* "$work/$name"/timeout-* "$work/$name"/oom-* "$work/$name"/leak-*; do
+            [ -e "$artifact" ] || continue
+            echo "      input: $artifact"
+            echo "      again: $(harness_binary "$build" "$name") $artifact"
+        done
+        echo "      log:   $work/$name/log"
+    fi
+done
+
+if [ $failed -ne 0 ]; then
+    echo "Fuzzing found a fault (see docs/fuzzing.md to add the input to the regression corpus)."
+    exit 1
+fi
+echo "Fuzzing: ${#started[@]} harnesses, no fault found."
