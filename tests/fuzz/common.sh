@@ -16,6 +16,22 @@ budget_of() {
     esac
 }
 
+# The test command's work for each harness: about its budget's worth of inputs on a 2-core
+# machine, from a fixed seed, so that a run is repeatable: what passed on one machine passes on
+# another, and a fault it finds is found again. The time budget, doubled, stays as a bound on a
+# slower machine, which then runs a prefix of the same inputs.
+runs_of() {
+    case "$1" in
+        state) echo 60000 ;;
+        vst3) echo 80000 ;;
+        lv2) echo 55000 ;;
+        settings) echo 30000 ;;
+        midi) echo 140000 ;;
+        render-args) echo 100000 ;;
+    esac
+}
+test_command_seed=20261218
+
 dictionary_of() {
     case "$1" in
         midi) echo "$fuzz_dir/dictionaries/midi.dict" ;;

@@ -5,8 +5,10 @@
 #
 #   tests/fuzz/run.sh BUILD_DIR [SECONDS_EACH [HARNESS...]]
 #
-# Without SECONDS_EACH (or with 0) each harness runs for its own budget (common.sh: a minute, two
-# for the MIDI and argument harnesses).
+# Without SECONDS_EACH (or with 0), as the test command runs them: each harness runs a fixed number
+# of inputs from a fixed seed (common.sh: about a minute's worth, two for the MIDI and argument
+# harnesses), so that the run is repeatable. With SECONDS_EACH each runs that long from a random
+# seed, to look further.
 # New inputs go to a work folder in the build tree (BUILD_DIR/fuzz-run), never into the corpora
 # of the repository; tests/fuzz/run-long.sh adds crashes to the regression corpus.
 set -uo pipefail
@@ -23,12 +25,15 @@ rm -rf "$work"
 mkdir -p "$work"
 
 run_one() {
-    local name=$1 binary budget
+    local name=$1 binary limits
     binary=$(harness_binary "$build" "$name")
-    budget=$seconds
-    [ "$budget" -gt 0 ] || budget=$(budget_of "$name")
+    if [ "$seconds" -gt 0 ]; then
+        limits=(-max_total_time="$seconds")
+    else
+        limits=(-seed="$test_command_seed" -runs="$(runs_of "$name")" -max_total_time="$((2 * $(budget_of "$name")))")
+    fi
     mkdir -p "$work/$name/corpus"
-    "$binary" "${fuzz_options[@]}" -max_total_time="$budget" -dict="$(dictionary_of "$name")" \
+    "$binary" "${fuzz_options[@]}" "${limits[@]}" -dict="$(dictionary_of "$name")" \
         -artifact_prefix="$work/$name/" "$work/$name/corpus" "$fuzz_dir/corpus/$name/seeds" "$fuzz_dir/corpus/$name/regression" \
         > "$work/$name/log" 2>&1
     echo $? > "$work/$name/status"
@@ -42,7 +47,7 @@ for name in "${harnesses[@]}"; do
     fi
 
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-    echo "-- $name: fuzzing for $([ "$seconds" -gt 0 ] && echo "$seconds" || budget_of "$name") s"
+    echo "-- $name: fuzzing $([ "$seconds" -gt 0 ] && echo "for $seconds s" || echo "$(runs_of "$name") inputs")"
     run_one "$name" &
     started+=("$name")
 done
