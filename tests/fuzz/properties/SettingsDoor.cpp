@@ -11,6 +11,9 @@
 #include "engine/VelmoraAudioProcessor.h"
 #include "standalone/SettingsGuard.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 namespace
@@ -34,6 +37,15 @@ namespace
         std::streambuf* previous;
     };
 
+    std::filesystem::path pathOf (const juce::File& file)
+    {
+       #if JUCE_WINDOWS
+        return std::filesystem::path (file.getFullPathName().toWideCharPointer());
+       #else
+        return std::filesystem::path (file.getFullPathName().toStdString());
+       #endif
+    }
+
     /** A folder of the run's own for the settings file, emptied before each input. */
     const juce::File& settingsFolder()
     {
@@ -46,21 +58,38 @@ namespace
 
         static const struct Removal
         {
-            ~Removal() { settingsFolder().deleteRecursively(); }
+            ~Removal()
+            {
+                std::error_code error;
+                std::filesystem::remove_all (pathOf (settingsFolder()), error);
+            }
         } removal;
 
         return folder;
     }
 
-    juce::StringArray namesIn (const juce::File& folder)
+    /** The names in the folder, by bytes (the framework's listing overflows the heap on a name
+        that is not UTF-8, and one is put there on purpose). */
+    std::vector<std::string> namesIn (const juce::File& folder)
     {
-        juce::StringArray names;
+        std::vector<std::string> names;
+        std::error_code error;
 
-        for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            names.add (file.getFileName());
+        for (const auto& entry : std::filesystem::directory_iterator (pathOf (folder), error))
+            names.push_back (entry.path().filename().u8string());
 
-        names.sort (false);
+        std::sort (names.begin(), names.end());
         return names;
+    }
+
+    std::string joined (const std::vector<std::string>& names)
+    {
+        std::string text;
+
+        for (const auto& name : names)
+            text += (text.empty() ? "" : ", ") + PropertySupport::printable (name.data(), name.size(), 40);
+
+        return text;
     }
 
     /** What the framework's standalone window does with the values at start. */
@@ -87,8 +116,15 @@ namespace FuzzProperties
         const auto& folder = settingsFolder();
         const auto file = folder.getChildFile ("Velmora.settings");
 
-        for (const auto& left : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            left.deleteRecursively();
+        std::error_code error;
+
+        for (const auto& entry : std::filesystem::directory_iterator (pathOf (folder), error))
+            std::filesystem::remove_all (entry.path(), error);
+
+       #if ! JUCE_WINDOWS
+        // Other programs' files share the settings' folder (~/.config), whatever their names.
+        std::ofstream (pathOf (folder) / std::string ("other-program-\xe9\xff"));
+       #endif
 
         if (! file.replaceWithData (data, size))
             return "the settings file cannot be written for the test";
@@ -154,7 +190,7 @@ namespace FuzzProperties
             return "the settings read at the next start differ from those kept";
 
         if (namesIn (folder) != besideBefore)
-            return "the next start set something aside: " + namesIn (folder).joinIntoString (", ").toStdString();
+            return "the next start set something aside: " + joined (namesIn (folder));
 
         return {};
     }
