@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /** Small helpers shared by the properties (tests/fuzz/properties). */
 namespace PropertySupport
@@ -68,6 +69,17 @@ namespace PropertySupport
         }
 
         return size > atMost ? text + "..." : text;
+    }
+
+    /** File names for a broken property's message: each printable, separated by commas. */
+    inline std::string joinedNames (const std::vector<std::string>& names)
+    {
+        std::string text;
+
+        for (const auto& name : names)
+            text += (text.empty() ? "" : ", ") + printable (name.data(), name.size(), 40);
+
+        return text;
     }
 
     /** Where two blocks first differ, with a little of each from there, for a message. */

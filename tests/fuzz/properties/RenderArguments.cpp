@@ -219,16 +219,6 @@ namespace
         std::sort (names.begin(), names.end());
         return names;
     }
-
-    std::string joined (const std::vector<std::string>& names)
-    {
-        std::string text;
-
-        for (const auto& name : names)
-            text += (text.empty() ? "" : ", ") + PropertySupport::printable (name.data(), name.size(), 40);
-
-        return text;
-    }
 }
 
 namespace FuzzProperties
@@ -291,9 +281,9 @@ namespace FuzzProperties
         else if (code != 0 && wrote)
             verdict = "the render failed (exit " + std::to_string (code) + ") but left its output";
         else if (code == 0 && ! (after.size() == before.size() + 1))
-            verdict = "the render left other files beside its output: " + joined (after);
+            verdict = "the render left other files beside its output: " + PropertySupport::joinedNames (after);
         else if (code != 0 && after != before)
-            verdict = "a failed render left files behind: " + joined (after);
+            verdict = "a failed render left files behind: " + PropertySupport::joinedNames (after);
 
         if (verdict.empty() && code == 0)
         {

@@ -82,16 +82,6 @@ namespace
         return names;
     }
 
-    std::string joined (const std::vector<std::string>& names)
-    {
-        std::string text;
-
-        for (const auto& name : names)
-            text += (text.empty() ? "" : ", ") + PropertySupport::printable (name.data(), name.size(), 40);
-
-        return text;
-    }
-
     /** What the framework's standalone window does with the values at start. */
     std::string useAsTheWindowDoes (juce::PropertySet& values)
     {
@@ -190,7 +180,7 @@ namespace FuzzProperties
             return "the settings read at the next start differ from those kept";
 
         if (namesIn (folder) != besideBefore)
-            return "the next start set something aside: " + joined (namesIn (folder));
+            return "the next start set something aside: " + PropertySupport::joinedNames (namesIn (folder));
 
         return {};
     }
