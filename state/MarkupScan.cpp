@@ -108,10 +108,17 @@ namespace
         if (length < 2 || name[0] != '#')
             return -1;
 
+        // At least one digit, no more than the framework's reader reads (8 hexadecimal, 12
+        // decimal), and a character other than 0.
         const auto hex = name[1] == 'x' || name[1] == 'X';
+        const auto firstDigit = hex ? size_t { 2 } : size_t { 1 };
+
+        if (length == firstDigit || length - firstDigit > (hex ? 8u : 12u))
+            return -1;
+
         std::int64_t code = 0;
 
-        for (size_t i = hex ? 2 : 1; i < length; ++i)
+        for (size_t i = firstDigit; i < length; ++i)
         {
             const auto c = std::tolower ((unsigned char) name[i]);
             const auto digit = (c >= '0' && c <= '9') ? c - '0' : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
@@ -120,14 +127,28 @@ namespace
                 return -1;
         }
 
-        return code;
+        return code > 0 ? code : -1;
+    }
+
+    constexpr size_t longestReference = 16;
+
+    /** Whether the '&' at `at`, in text between tags, starts a reference that the framework's
+        reader reads in full. On a malformed character reference at the end of the text it steps
+        past the text's end; on an unknown name it searches the rest of the text for a ';'. */
+    bool startsReference (const char* text, size_t at, size_t end) noexcept
+    {
+        auto semicolon = at + 1;
+
+        while (semicolon < end && semicolon - at <= longestReference && text[semicolon] != ';' && text[semicolon] != '<')
+            ++semicolon;
+
+        return semicolon < end && text[semicolon] == ';' && referencedCharacter (text + at + 1, semicolon - at - 1) >= 0;
     }
 
     /** Steps over one quoted value starting at `from` (just past its opening quote), adding its
         cost; returns the index of its closing quote, or `end`. */
     size_t scanValue (const char* text, size_t from, size_t end, char quote, ValueCost& cost) noexcept
     {
-        constexpr size_t longestReference = 16;
         auto i = from;
 
         while (i < end && text[i] != quote)
@@ -202,6 +223,7 @@ MarkupScan MarkupScan::of (const char* text, size_t numBytes) noexcept
     {
         if (text[i] != '<')
         {
+            markup.hasUnknownReference = markup.hasUnknownReference || (text[i] == '&' && ! startsReference (text, i, numBytes));
             ++i;
             continue;
         }
@@ -252,7 +274,7 @@ MarkupScan MarkupScan::of (const char* text, size_t numBytes) noexcept
                 {
                     continue;
                 }
-                else if (afterEquals || c == '<')
+                else if (afterEquals || c == '<' || c == '&')
                 {
                     markup.hasMalformedTag = true;
                     afterEquals = false;

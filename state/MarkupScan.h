@@ -34,13 +34,15 @@ struct MarkupScan
     bool hasInstruction = false;
 
     /** An opening tag that is not names, '=' and quoted values: a value without quotes, a quote
-        anywhere but after an '=', a '<' inside the tag. The framework's reader reads past the end
+        anywhere but after an '=', a '<' or '&' inside the tag. The framework's reader reads past the end
         of the text on some of these (found by fuzzing), and may step over quotes unlike this scan. */
     bool hasMalformedTag = false;
 
-    /** A '&' in an attribute value that is not one of the five named references or a character
-        reference: the framework's reader then takes everything up to the next ';' (across the
-        quote) as the reference's name, so the value it reads is not the one this scan counted. */
+    /** A '&' in an attribute value or in text between tags that is not one of the five named
+        references or a character reference: in a value the framework's reader then takes
+        everything up to the next ';' (across the quote) as the reference's name, so the value it
+        reads is not the one this scan counted; in text, a malformed character reference at the
+        end makes it read past the end of the text (found by fuzzing). */
     bool hasUnknownReference = false;
 
     /** Characters of all attribute values that are written as references. */

@@ -22,7 +22,7 @@ namespace StateLimits
                 return "its XML has a tag that is not names and quoted values";
 
             if (markup.hasUnknownReference)
-                return "its XML has a '&' in a value that is not a reference";
+                return "its XML has a '&' that is not a reference";
 
             if (markup.deepestNesting > maximumNesting)
                 return "its XML nests more than " + juce::String (maximumNesting) + " levels deep";

@@ -291,6 +291,11 @@ TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
         { "many attributes", header + "<APVTS>" + allFive + "<X " + juce::String::repeatedString ("a=\"1\" ", 4087) + "/></APVTS>" },
         { "negative encoding", header + "<APVTS>" + gain + "<X base64:a=\"-1.AB\"/></APVTS>" },
         { "huge encoding", header + "<APVTS>" + gain + "<X base64:a=\"2000000000.AB\"/></APVTS>" },
+        // The framework's reader steps past the end of the text on the first.
+        { "character reference cut short at the end", header + "<APVTS>" + allFive + "&#x" },
+        { "unknown reference between tags", header + "<APVTS>" + allFive + "fish &chips; </APVTS>" },
+        { "'&' with no ';' between tags", header + "<APVTS>" + allFive + "fish & chips</APVTS>" },
+        { "'&' inside a tag", header + "<APVTS>" + gain + "<X &a;/></APVTS>" },
     };
 
     for (const auto& row : rows)
@@ -310,6 +315,7 @@ TEST (ProcessorState, MarkupThatNoStateNeedsIsRefusedWithoutBeingExpanded)
         header + "<APVTS>" + allFive + "<X " + juce::String::repeatedString ("a=\"1\" ", 4086) + "/></APVTS>",
         header + "<APVTS>" + gain + "<X a=\"" + juce::String::repeatedString ("&amp;&#233;&gt;", 1000) + "\"/></APVTS>",
         header + "<APVTS><!-- <!DOCTYPE x> --><![CDATA[<!ENTITY y>]]>" + gain + "</APVTS>",
+        header + "<APVTS>" + gain + "&amp;&#233;&#xE9;&LT; </APVTS>",
     };
 
     for (const auto& text : withinLimits)

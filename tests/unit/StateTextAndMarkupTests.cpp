@@ -39,6 +39,36 @@ TEST (MarkupScan, CountsElementsAndAttributesAndSkipsWhatIsNotMarkup)
     }
 }
 
+TEST (MarkupScan, FlagsEveryAmpersandThatIsNotAWholeReference)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        bool unknownReference, malformedTag;
+    } rows[] = {
+        { "whole references in values and text", "<a x=\"&amp;&#65;\">&lt;&#xE9;&QUOT;</a>", false, false },
+        { "unknown name in a value", "<a x=\"&nope;\"/>", true, false },
+        { "unknown name in text", "<a>&nope;</a>", true, false },
+        { "no ';' in text", "<a>fish & chips</a>", true, false },
+        { "character reference cut short at the end", "<a>&#x", true, false },
+        { "hexadecimal digits missing", "<a>&#x;</a>", true, false },
+        { "beyond the last character", "<a>&#x110000;</a>", true, false },
+        { "the character 0", "<a x=\"&#0;\"/>", true, false },
+        { "more hexadecimal digits than the framework reads", "<a>&#x000000041;</a>", true, false },
+        { "'&' inside a tag", "<a &b;/>", false, true },
+        { "inside a comment or CDATA", "<a><!-- & --><![CDATA[&]]></a>", false, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto markup = MarkupScan::of (row.text, std::strlen (row.text));
+        EXPECT_EQ (markup.hasUnknownReference, row.unknownReference);
+        EXPECT_EQ (markup.hasMalformedTag, row.malformedTag);
+    }
+}
+
 TEST (StateText, DecodesOnlyWhatTheFrameworkWritesForABlobOfABoundedSize)
 {
     const juce::MemoryBlock blob ("any bytes\0at all", 16);
