@@ -265,11 +265,14 @@ namespace
 
     /** The order of the rule, worked out the slow and plain way, tick by tick. Each note-off is
         matched with a note-on before it on its own track, or else with a note sounding from
-        before, or else it is stray when its note is ended later anyway: those two kinds go ahead
+        before, or else it is stray while the later ticks end more of its note than they start,
+        enough for the tick's note-ons it passes over: those two kinds go ahead
         of their track's note events up to the event of another kind before them. Then the
         earliest track goes whose next event is neither a note-on while another track still has
         such a note-off of that note to come, nor an unmatched note-off while another track still
-        has a note-on of that note to come; when every track is held so, the earliest. */
+        has a note-on of that note to come; when every track is held so, the earliest, unless it
+        is held by such an unmatched note-off with no note-on of its note after it on its track:
+        that one goes at the end of the tick. */
     std::vector<juce::String> orderByTheRule (const std::vector<Track>& tracks)
     {
         enum Kind
@@ -282,12 +285,38 @@ namespace
         };
         const auto message = [] (const TrackEvent& e) { return juce::MidiMessage (e.bytes.data(), (int) e.bytes.size()); };
         const auto keyOf = [&] (const TrackEvent& e) { return (message (e).getChannel() - 1) * 128 + message (e).getNoteNumber(); };
-        std::map<int, int> sounding, lastOff;
+        std::map<int, int> sounding;
+        const auto offsMinusOnsAfter = [&] (int key, int tick)
+        {
+            int count = 0;
 
-        for (const auto& track : tracks)
-            for (const auto& e : track)
-                if (message (e).isNoteOff())
-                    lastOff[keyOf (e)] = std::max (lastOff.count (keyOf (e)) > 0 ? lastOff[keyOf (e)] : -1, e.tick);
+            for (const auto& track : tracks)
+                for (const auto& e : track)
+                    if (e.tick > tick && message (e).isNoteOnOrOff() && keyOf (e) == key)
+                        count += message (e).isNoteOff() ? 1 : -1;
+
+            return count;
+        };
+        // The offs of a note on the tick that may pass over its note-ons: those that find nothing
+        // from before to end, less the note-ons that the later ticks could not end.
+        const auto strayRoom = [&] (int key, int tick)
+        {
+            int unended = 0, findNothing = 0;
+
+            for (const auto& track : tracks)
+            {
+                int started = 0;
+
+                for (const auto& e : track)
+                    if (e.tick == tick && message (e).isNoteOnOrOff() && keyOf (e) == key)
+                        message (e).isNoteOn() ? ++started : started > 0 ? --started : ++findNothing;
+
+                unended += started;
+            }
+
+            findNothing -= std::min (findNothing, sounding[key]);
+            return std::max (0, findNothing - std::max (0, unended - offsMinusOnsAfter (key, tick)));
+        };
 
         std::vector<size_t> next (tracks.size(), 0);
         std::vector<juce::String> order;
@@ -321,8 +350,8 @@ namespace
                         ++started[keyOf (e)], run.push_back ({ e, on });
                     else if (m.isNoteOff() && started[keyOf (e)] > 0)
                         --started[keyOf (e)], run.push_back ({ e, own });
-                    else if (m.isNoteOff() && (claimed[keyOf (e)]++ < sounding[keyOf (e)] || (lastOff.count (keyOf (e)) > 0 && lastOff[keyOf (e)] > tick)))
-                        run.insert (run.begin() + (std::ptrdiff_t) segmentStart++, { e, first });
+                    else if (m.isNoteOff() && claimed[keyOf (e)] < sounding[keyOf (e)] + strayRoom (keyOf (e), tick))
+                        ++claimed[keyOf (e)], run.insert (run.begin() + (std::ptrdiff_t) segmentStart++, { e, first });
                     else if (m.isNoteOff())
                         run.push_back ({ e, last });
                     else
@@ -331,6 +360,7 @@ namespace
             }
 
             std::vector<size_t> at (tracks.size(), 0);
+            std::vector<TrackEvent> asideAtTheEnd;
             const auto toCome = [&] (size_t except, int key, Kind kind)
             {
                 for (size_t u = 0; u < tracks.size(); ++u)
@@ -362,12 +392,27 @@ namespace
 
                 const auto t = chosen.value_or (*earliest);
                 const auto& [e, kind] = runs[t][at[t]++];
+                const auto ownOnLater = std::any_of (runs[t].begin() + (std::ptrdiff_t) at[t], runs[t].end(),
+                                                     [&] (const auto& later) { return later.second == on && keyOf (later.first) == keyOf (e); });
+
+                if (! chosen.has_value() && kind == last && ! ownOnLater)
+                {
+                    asideAtTheEnd.push_back (e);
+                    continue;
+                }
+
                 order.push_back (juce::String::toHexString (e.bytes.data(), (int) e.bytes.size()));
 
                 if (kind == on)
                     ++sounding[keyOf (e)];
                 else if (kind != other)
                     sounding[keyOf (e)] = std::max (0, sounding[keyOf (e)] - 1);
+            }
+
+            for (const auto& e : asideAtTheEnd)
+            {
+                order.push_back (juce::String::toHexString (e.bytes.data(), (int) e.bytes.size()));
+                sounding[keyOf (e)] = std::max (0, sounding[keyOf (e)] - 1);
             }
         }
     }
@@ -620,6 +665,12 @@ TEST (MidiSchedule, NotesHandedOverBetweenTracksOnOneTickSoundAsTheirTracksWrite
         { "a stray off on another track, the note ended later",
           { { noteOnAt (480, 60), noteOffAt (960, 60) }, { noteOffAt (480, 60) } },
           { { 60, 24000, 48000 } } },
+        { "two tracks each end the other's note before starting their own",
+          { { noteOffAt (480, 60), noteOnAt (480, 64) }, { noteOffAt (480, 64), noteOnAt (480, 60) } },
+          { { 60, 24000, 24000 + shortNote }, { 64, 24000, 24000 + shortNote } } },
+        { "offs with nothing earlier to end on two ticks, the later off needed by the later note",
+          { { noteOnAt (480, 60), noteOnAt (960, 60) }, { noteOffAt (480, 60), noteOffAt (960, 60) } },
+          { { 60, 24000, 24000 + shortNote }, { 60, 48000, 48000 + shortNote } } },
     };
 
     for (const auto& row : rows)

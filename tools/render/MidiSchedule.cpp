@@ -199,17 +199,16 @@ Expected<MidiSchedule> MidiSchedule::read (juce::InputStream& stream, double sam
 
     schedule.events.reserve (total);
 
-    // Where each note is ended last: an off that finds nothing to end is a stray one if its note
-    // is ended later anyway.
-    std::vector<juce::int64> lastNoteOffTicks (SimultaneousEvents::numKeys, -1);
+    // How many more of each note the file ends than it starts: an off that finds nothing to end is
+    // a stray one if a later off is free to end its note.
+    std::vector<int> noteOffsMinusOns (SimultaneousEvents::numKeys, 0);
 
     for (const auto& track : tracks)
         for (const auto& message : track)
-            if (message.isNoteOff())
-                lastNoteOffTicks[(size_t) SimultaneousEvents::keyOf (message)] =
-                    std::max (lastNoteOffTicks[(size_t) SimultaneousEvents::keyOf (message)], (juce::int64) message.getTimeStamp());
+            if (message.isNoteOnOrOff())
+                noteOffsMinusOns[(size_t) SimultaneousEvents::keyOf (message)] += message.isNoteOff() ? 1 : -1;
 
-    SimultaneousEvents simultaneous (std::move (lastNoteOffTicks));
+    SimultaneousEvents simultaneous (std::move (noteOffsMinusOns));
 
     std::make_heap (cursors.begin(), cursors.end());
 
@@ -243,7 +242,7 @@ Expected<MidiSchedule> MidiSchedule::read (juce::InputStream& stream, double sam
         const auto sample = sampleAt (schedule.lastEventSeconds, sampleRate);
         shortNotes.startTick (sample);
 
-        for (const auto* message : simultaneous.order (runs, tick))
+        for (const auto* message : simultaneous.order (runs))
         {
             if (stop())
                 return RenderError { ExitCode::interrupted, "was not read to its end: interrupted" };

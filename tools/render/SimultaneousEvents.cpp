@@ -30,10 +30,10 @@ namespace
     const auto earliestWaiting = [] (const auto& a, const auto& b) { return a.run > b.run; };
 }
 
-SimultaneousEvents::SimultaneousEvents (std::vector<juce::int64> lastNoteOffTicks)
-    : lastOffTicks (std::move (lastNoteOffTicks))
+SimultaneousEvents::SimultaneousEvents (std::vector<int> noteOffsMinusOns)
+    : offsMinusOnsToCome (std::move (noteOffsMinusOns))
 {
-    lastOffTicks.resize (numKeys, -1);
+    offsMinusOnsToCome.resize (numKeys, 0);
 }
 
 int SimultaneousEvents::keyOf (const juce::MidiMessage& message) noexcept
@@ -41,12 +41,50 @@ int SimultaneousEvents::keyOf (const juce::MidiMessage& message) noexcept
     return (message.getChannel() - 1) * 128 + message.getNoteNumber();
 }
 
-void SimultaneousEvents::classify (const std::vector<Run>& runs, juce::int64 tick)
+int SimultaneousEvents::strayRoom (size_t key) const noexcept
+{
+    // The offs that find no note from before to end may pass over this tick's note-ons as long as
+    // the later ticks still end every note left sounding: those they end beyond what they start.
+    const auto findNothing = offsOfNothingOwn[key] - std::min (offsOfNothingOwn[key], sounding[key]);
+    return std::max (0, findNothing - std::max (0, unendedOns[key] - offsMinusOnsToCome[key]));
+}
+
+void SimultaneousEvents::classify (const std::vector<Run>& runs)
 {
     sequence.clear();
     kinds.clear();
     firstOfRun.clear();
     lastOfRun.clear();
+
+    // For each note: what the later ticks end or start, the note-ons of this tick that their own
+    // track does not end, and the note-offs that end nothing on their own track.
+    for (const auto& run : runs)
+    {
+        touchedInRun.clear();
+
+        for (auto* event = run.begin; event != run.end; ++event)
+        {
+            if (! event->isNoteOnOrOff())
+                continue;
+
+            const auto key = (size_t) keyOf (*event);
+            touchedInRun.push_back ((int) key);
+            offsMinusOnsToCome[key] += event->isNoteOn() ? 1 : -1;
+
+            if (event->isNoteOn())
+                ++started[key];
+            else if (started[key] > 0)
+                --started[key];
+            else
+                ++offsOfNothingOwn[key];
+        }
+
+        for (const auto key : touchedInRun)
+        {
+            unendedOns[(size_t) key] += started[(size_t) key];
+            started[(size_t) key] = 0;
+        }
+    }
 
     for (const auto& run : runs)
     {
@@ -87,7 +125,7 @@ void SimultaneousEvents::classify (const std::vector<Run>& runs, juce::int64 tic
                     --started[(size_t) key];
                     segment.push_back ({ event, Kind::ownOff });
                 }
-                else if (claimed[(size_t) key] < sounding[(size_t) key] || lastOffTicks[(size_t) key] > tick)
+                else if (claimed[(size_t) key] < sounding[(size_t) key] + strayRoom ((size_t) key))
                 {
                     ++claimed[(size_t) key];
                     sequence.push_back (event);
@@ -185,9 +223,17 @@ void SimultaneousEvents::place (size_t r)
         wake (waitingForOffs[key], --pendingEarlierOffs[key]);
 }
 
-const std::vector<const juce::MidiMessage*>& SimultaneousEvents::order (const std::vector<Run>& runs, juce::int64 tick)
+void SimultaneousEvents::stepAside (size_t r)
 {
-    classify (runs, tick);
+    steppedAside.push_back (sequence[firstOfRun[r] + next[r]++]);
+
+    if (firstOfRun[r] + next[r] != lastOfRun[r])
+        push (ready, r, earliest);
+}
+
+const std::vector<const juce::MidiMessage*>& SimultaneousEvents::order (const std::vector<Run>& runs)
+{
+    classify (runs);
     ordered.clear();
     next.assign (runs.size(), 0);
     waitsAt.assign (runs.size(), notWaiting);
@@ -198,15 +244,24 @@ const std::vector<const juce::MidiMessage*>& SimultaneousEvents::order (const st
         if (runs[r].begin != runs[r].end)
             ready.push_back (r);
 
-    while (ordered.size() < sequence.size())
+    steppedAside.clear();
+
+    while (ordered.size() + steppedAside.size() < sequence.size())
     {
         if (ready.empty())
         {
-            // Tracks waiting on each other in a circle: the earliest goes on.
+            // Tracks waiting on each other in a circle: the earliest goes on. An off with nothing
+            // earlier to end, which no note-on of its note follows on its own track, steps aside
+            // to the end of the tick instead: going now, before the note-on it waits for, would
+            // leave that note sounding for ever.
             if (const auto w = pop (circle, earliestWaiting); waitsAt[w.run] == w.position)
             {
                 waitsAt[w.run] = notWaiting;
-                place (w.run);
+
+                if (kinds[firstOfRun[w.run] + next[w.run]] == Kind::orphanOff && w.threshold == 0)
+                    stepAside (w.run);
+                else
+                    place (w.run);
             }
 
             continue;
@@ -235,10 +290,17 @@ const std::vector<const juce::MidiMessage*>& SimultaneousEvents::order (const st
         push (circle, w, earliestWaiting);
     }
 
+    for (const auto* event : steppedAside)
+    {
+        ordered.push_back (event);
+        sounding[(size_t) keyOf (*event)] = std::max (0, sounding[(size_t) keyOf (*event)] - 1);
+    }
+
     // What is left waiting belongs to this tick.
     for (const auto key : touched)
     {
         claimed[(size_t) key] = 0;
+        unendedOns[(size_t) key] = offsOfNothingOwn[(size_t) key] = 0;
         waitingForOffs[(size_t) key].clear();
         waitingForOns[(size_t) key].clear();
     }
