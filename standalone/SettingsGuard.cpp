@@ -1,4 +1,5 @@
 #include "standalone/SettingsGuard.h"
+#include "standalone/SettingsLeftovers.h"
 #include "state/StateLimits.h"
 #include "state/FileKind.h"
 #include "state/SettingsDocument.h"
@@ -67,12 +68,12 @@ juce::String SettingsGuard::getNotice() const
 
 void SettingsGuard::removeLeftovers()
 {
-    // The framework wrote the settings through a temporary file beside them, which a run killed
-    // while writing left behind.
-    for (const auto& leftover :
-         file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Velmora_temp*.settings", juce::File::FollowSymlinks::no))
-        if (leftover.deleteFile())
-            tell ("Removed " + leftover.getFullPathName() + ", left behind by an interrupted write of the settings.");
+    // The framework wrote the settings through a temporary file beside them, named after them,
+    // which a run killed while writing left behind.
+    const auto prefix = (file.getFileNameWithoutExtension() + "_temp").toStdString();
+
+    for (const auto& leftover : SettingsLeftovers::remove (file.getParentDirectory(), prefix, file.getFileExtension().toStdString()))
+        tell ("Removed " + leftover + ", left behind by an interrupted write of the settings.");
 }
 
 void SettingsGuard::load()
