@@ -21,21 +21,29 @@ seconds=${1:-0}
 if [ $# -gt 0 ]; then harnesses=("$@"); else harnesses=("${all_harnesses[@]}"); fi
 jobs=${VELMORA_FUZZ_JOBS:-$(nproc)}
 work="$build/fuzz-run"
-rm -rf "$work"
+for name in "${harnesses[@]}"; do rm -rf "${work:?}/$name"; done
 mkdir -p "$work"
 
 run_one() {
-    local name=$1 binary limits
+    local name=$1 binary limits starting_inputs
     binary=$(harness_binary "$build" "$name")
     if [ "$seconds" -gt 0 ]; then
         limits=(-max_total_time="$seconds")
+        starting_inputs=("$fuzz_dir/corpus/$name/seeds" "$fuzz_dir/corpus/$name/regression")
     else
-        limits=(-seed="$test_command_seed" -runs="$(runs_of "$name")" -max_total_time="$((2 * $(budget_of "$name")))")
+        # The committed inputs are named one by one in a fixed order: libFuzzer orders what it
+        # starts from by size alone, and a folder lists its files in an order of the file
+        # system's own, so that from folders the same seed ran other inputs on another machine.
+        limits=(-seed="$test_command_seed" -runs="$(runs_of "$name")" -max_total_time="$((2 * $(budget_of "$name")))" -reload=0)
+        # They are named from the door's corpus folder, so that no comma in the checkout's path
+        # splits the list.
+        starting_inputs=(-seed_inputs="$(cd "$fuzz_dir/corpus/$name" && find seeds regression -type f | LC_ALL=C sort | paste -sd, -)")
     fi
     mkdir -p "$work/$name/corpus"
-    "$binary" "${fuzz_options[@]}" "${limits[@]}" -dict="$(dictionary_of "$name")" \
-        -artifact_prefix="$work/$name/" "$work/$name/corpus" "$fuzz_dir/corpus/$name/seeds" "$fuzz_dir/corpus/$name/regression" \
-        > "$work/$name/log" 2>&1
+    (cd "$fuzz_dir/corpus/$name" &&
+        "$binary" "${fuzz_options[@]}" "${limits[@]}" -dict="$(dictionary_of "$name")" \
+            -artifact_prefix="$work/$name/" "${starting_inputs[@]}" "$work/$name/corpus" \
+            > "$work/$name/log" 2>&1)
     echo $? > "$work/$name/status"
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -197,6 +198,13 @@ namespace
        #endif
     }
 
+    /** A file's bytes, found by its path's bytes. */
+    std::string bytesOf (const std::filesystem::path& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    }
+
     std::string nameOf (const std::filesystem::path& path)
     {
        #if JUCE_WINDOWS
@@ -260,27 +268,36 @@ namespace FuzzProperties
         if (! staysInScratch (options))
             return {};
 
-        // The whole command, stopped after a bounded number of blocks.
+        // The whole command, stopped after a bounded number of blocks. The output may name a file
+        // of the folder that the command does not read (the state file, without --state), which
+        // it then writes over as any other output.
+        // An earlier command may have written its output over the state file, which it did not read.
+        if (PropertySupport::contentsOf (s.state) != s.stateBytes && ! s.state.replaceWithData (s.stateBytes.getData(), s.stateBytes.getSize()))
+            return "the state file in the scratch folder cannot be put back";
+
+        const auto output = pathOf (options.output);
         const auto before = namesIn (s.folder);
+        const auto outputExisted = std::find (before.begin(), before.end(), nameOf (output)) != before.end();
+        const auto outputBefore = outputExisted ? bytesOf (output) : std::string();
         std::ostringstream out, err;
         int polls = 0;
         RenderTool::Environment environment { out, err, false, s.folder, [&polls] { return ++polls > pollsBeforeStopping; } };
         const auto code = RenderTool::run (arguments, environment);
-        const auto output = pathOf (options.output);
         const auto after = namesIn (s.folder);
         std::error_code error;
-        const auto wrote = std::filesystem::is_regular_file (output, error) && std::find (before.begin(), before.end(), nameOf (output)) == before.end();
+        const auto wrote = std::filesystem::is_regular_file (output, error) && (! outputExisted || bytesOf (output) != outputBefore);
+        const auto readsState = options.stateFile.has_value();
         std::string verdict;
 
         if (! isKnownExitCode (code))
             verdict = "the render ends with exit code " + std::to_string (code);
-        else if (PropertySupport::contentsOf (s.midi) != s.midiBytes || PropertySupport::contentsOf (s.state) != s.stateBytes)
+        else if (PropertySupport::contentsOf (s.midi) != s.midiBytes || (readsState && PropertySupport::contentsOf (s.state) != s.stateBytes))
             verdict = "the render changed a file it reads";
         else if (code == 0 && ! wrote)
             verdict = "the render succeeded without writing its output";
         else if (code != 0 && wrote)
             verdict = "the render failed (exit " + std::to_string (code) + ") but left its output";
-        else if (code == 0 && ! (after.size() == before.size() + 1))
+        else if (code == 0 && after.size() != before.size() + (outputExisted ? 0 : 1))
             verdict = "the render left other files beside its output: " + PropertySupport::joinedNames (after);
         else if (code != 0 && after != before)
             verdict = "a failed render left files behind: " + PropertySupport::joinedNames (after);
