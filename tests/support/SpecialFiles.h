@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <string>
 #include <memory>
 
 /**
@@ -14,7 +15,8 @@ namespace SpecialFiles
     /** Makes a named pipe (FIFO) at `file`. */
     bool makePipe (const juce::File& file);
 
-    /** A socket bound to a path, listening while this object lives. */
+    /** A socket bound to a path while this object lives; the path is removed with it (the
+        framework's removal of a folder leaves a socket in it). */
     class BoundSocket
     {
     public:
@@ -25,6 +27,7 @@ namespace SpecialFiles
 
     private:
         int descriptor = -1;
+        std::string path;
         JUCE_DECLARE_NON_COPYABLE (BoundSocket)
     };
 

@@ -14,23 +14,35 @@ namespace SpecialFiles
     }
 
     BoundSocket::BoundSocket (const juce::File& file)
-        : descriptor (socket (AF_UNIX, SOCK_STREAM, 0))
+        : descriptor (socket (AF_UNIX, SOCK_STREAM, 0)),
+          path (file.getFullPathName().toStdString())
     {
+        if (descriptor < 0)
+            return;
+
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
-        std::strncpy (address.sun_path, file.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
 
-        if (descriptor >= 0 && bind (descriptor, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+        // A path longer than the address holds is not bound at all, rather than cut short.
+        if (path.size() < sizeof (address.sun_path))
         {
-            close (descriptor);
-            descriptor = -1;
+            std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+
+            if (bind (descriptor, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
+                return;
         }
+
+        close (descriptor);
+        descriptor = -1;
     }
 
     BoundSocket::~BoundSocket()
     {
         if (descriptor >= 0)
+        {
             close (descriptor);
+            unlink (path.c_str());
+        }
     }
 
     juce::File device()
