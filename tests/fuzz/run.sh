@@ -39,10 +39,11 @@ run_one() {
         # splits the list.
         starting_inputs=(-seed_inputs="$(cd "$fuzz_dir/corpus/$name" && find seeds regression -type f | LC_ALL=C sort | paste -sd, -)")
     fi
+    # What it learns goes to the first folder, in the build tree; never to the repository's.
     mkdir -p "$work/$name/corpus"
     (cd "$fuzz_dir/corpus/$name" &&
         "$binary" "${fuzz_options[@]}" "${limits[@]}" -dict="$(dictionary_of "$name")" \
-            -artifact_prefix="$work/$name/" "${starting_inputs[@]}" "$work/$name/corpus" \
+            -artifact_prefix="$work/$name/" "$work/$name/corpus" "${starting_inputs[@]}" \
             > "$work/$name/log" 2>&1)
     echo $? > "$work/$name/status"
 }
