@@ -392,8 +392,9 @@ namespace
 
                 const auto t = chosen.value_or (*earliest);
                 const auto& [e, kind] = runs[t][at[t]++];
+                const auto key = keyOf (e);
                 const auto ownOnLater = std::any_of (runs[t].begin() + (std::ptrdiff_t) at[t], runs[t].end(),
-                                                     [&] (const auto& later) { return later.second == on && keyOf (later.first) == keyOf (e); });
+                                                     [&] (const auto& later) { return later.second == on && keyOf (later.first) == key; });
 
                 if (! chosen.has_value() && kind == last && ! ownOnLater)
                 {

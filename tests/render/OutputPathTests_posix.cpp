@@ -195,6 +195,22 @@ TEST (OutputPaths, TheSystemResolvesTheNameAndRefusalsComeBeforeRendering)
         { "a name that starts with '~'", nothing, "~draft.wav", {}, "~draft.wav" },
         { "'~root/' is a folder of that name here", nothing, "~root/x.wav", {}, "", "the folder '" },
         { "a name of 256 bytes", nothing, "c/" + std::string (252, 'n') + ".wav", {}, "", "File name too long" },
+        { "a read-only file system", [&] (auto& c) { return mountTmpfs (c, "ro"); }, "c/new.wav", {}, "", "Read-only file system" },
+        { "a file system that fills while rendering, over an earlier take",
+          [&] (auto& c)
+          {
+              if (auto why = mountTmpfs (c, "rw"); ! why.empty())
+                  return why;
+
+              writeFile (c / "old.wav");
+              return std::string();
+          },
+          "c/old.wav",
+          {},
+          "",
+          "No space left on device",
+          std::nullopt,
+          true },
         { "a file where a folder should be",
           [] (auto& c)
           {
@@ -289,10 +305,29 @@ TEST (OutputPaths, TheSystemResolvesTheNameAndRefusalsComeBeforeRendering)
             if (end >= 0)
                 close (std::exchange (end, -1));
 
+        // Folders may change their time: a temporary file came and went, or a replaced file.
+        const auto withoutFolderTimes = [] (auto entries)
+        {
+            for (auto& [path, entry] : entries)
+                if (entry.type == fs::file_type::directory)
+                    entry.modified = {};
+
+            return entries;
+        };
+
         if (row.written.empty())
         {
             EXPECT_EQ (run.code, (int) ExitCode::unwritableOutput) << run.err;
-            EXPECT_TRUE (after == before) << "the folder changed";
+
+            if (row.whileRendering)
+            {
+                EXPECT_TRUE (withoutFolderTimes (after) == withoutFolderTimes (before)) << "the folder changed";
+            }
+            else
+            {
+                EXPECT_TRUE (after == before) << "the folder changed";
+            }
+
             EXPECT_NE (run.err.find ("velmora-render: cannot write '"), std::string::npos) << run.err;
             EXPECT_NE (run.err.find (row.because), std::string::npos) << run.err;
             if (row.whileRendering)
@@ -310,17 +345,11 @@ TEST (OutputPaths, TheSystemResolvesTheNameAndRefusalsComeBeforeRendering)
             ASSERT_EQ (after.count (row.written), 1u) << "not written where the system resolves the name";
             EXPECT_GT (after[row.written].size, 44u);
 
-            // Nothing else changed: folders may change their time, a replaced file its inode.
+            // Nothing else changed; a replaced file has a new inode.
             after.erase (row.written);
             auto expected = before;
             expected.erase (row.written);
-
-            for (auto* entries : { &after, &expected })
-                for (auto& [path, entry] : *entries)
-                    if (entry.type == fs::file_type::directory)
-                        entry.modified = {};
-
-            EXPECT_TRUE (after == expected) << "something else changed";
+            EXPECT_TRUE (withoutFolderTimes (after) == withoutFolderTimes (expected)) << "something else changed";
         }
 
         for (const auto& [file, which] : flagged)

@@ -14,9 +14,9 @@ TEST (SettingsLeftovers, RemovesOnlyRegularFilesNamedLikeTheSettingsTemporaries)
 
     enum Kind
     {
-        file,
+        regularFile,
         subfolder,
-        link
+        symbolicLink
     };
     const struct
     {
@@ -24,16 +24,16 @@ TEST (SettingsLeftovers, RemovesOnlyRegularFilesNamedLikeTheSettingsTemporaries)
         Kind kind;
         bool removed;
     } rows[] = {
-        { "Velmora_temp5f3a91c2.settings", file, true },
-        { "Velmora_temp.settings", file, true },
-        { "Velmora.settings", file, false },
-        { "Velmora_temp5f3a91c2.settings.bak", file, false },
+        { "Velmora_temp5f3a91c2.settings", regularFile, true },
+        { "Velmora_temp.settings", regularFile, true },
+        { "Velmora.settings", regularFile, false },
+        { "Velmora_temp5f3a91c2.settings.bak", regularFile, false },
         { "Velmora_tempdir.settings", subfolder, false },
 #if ! JUCE_WINDOWS
         // A name that is not UTF-8, which the framework's listing reads past the end of.
-        { "Velmora_temp\xe9\xff.settings", file, true },
-        { "velmora_temp1.settings", file, false },
-        { "Velmora_templink.settings", link, false },
+        { "Velmora_temp\xe9\xff.settings", regularFile, true },
+        { "velmora_temp1.settings", regularFile, false },
+        { "Velmora_templink.settings", symbolicLink, false },
 #endif
     };
 
@@ -41,7 +41,7 @@ TEST (SettingsLeftovers, RemovesOnlyRegularFilesNamedLikeTheSettingsTemporaries)
     {
         const auto path = folder / row.name;
 
-        if (row.kind == file)
+        if (row.kind == regularFile)
             std::ofstream (path) << "<PROPERTIES><VALUE name=\"filterState\" val=\"12";
         else if (row.kind == subfolder)
             std::filesystem::create_directory (path);

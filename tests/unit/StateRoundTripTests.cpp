@@ -104,7 +104,7 @@ TEST (StateRoundTrip, AStateThatWouldBeWrittenTooLargeIsRefusedWhole)
     for (int i = 0; i < 4000; ++i)
         values << " a" << i << "=\"" << juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100) << "\"";
 
-    const auto pad = juce::String::repeatedString ("x", (int) StateLimits::maximumSize - values.getNumBytesAsUTF8() - 1000);
+    const auto pad = juce::String::repeatedString ("x", (int) (StateLimits::maximumSize - values.getNumBytesAsUTF8() - 1000));
     const auto input = StateBlobs::around (header + "<APVTS" + values + " pad=\"" + pad + "\"><PARAM id=\"gain\" value=\"-6\"/></APVTS>");
     ASSERT_LE (input.getSize(), StateLimits::maximumSize);
 
