@@ -17,9 +17,9 @@ budget_of() {
 }
 
 # The test command's work for each harness: about its budget's worth of inputs on a 2-core
-# machine, from a fixed seed, so that a run is repeatable: what passed on one machine passes on
-# another, and a fault it finds is found again. The time budget, doubled, stays as a bound on a
-# slower machine, which then runs a prefix of the same inputs.
+# machine, from a fixed seed, so that a run repeats itself on one machine (run.sh; across
+# machines the program's addresses steer libFuzzer a little differently). The time budget,
+# doubled, stays as a bound on a slower machine.
 runs_of() {
     case "$1" in
         state) echo 60000 ;;

@@ -7,8 +7,8 @@
 #
 # Without SECONDS_EACH (or with 0), as the test command runs them: each harness runs a fixed number
 # of inputs from a fixed seed (common.sh: about a minute's worth, two for the MIDI and argument
-# harnesses), so that the run is repeatable. With SECONDS_EACH each runs that long from a random
-# seed, to look further.
+# harnesses), so that the run repeats itself on one machine. With SECONDS_EACH each runs that
+# long from a random seed, to look further.
 # New inputs go to a work folder in the build tree (BUILD_DIR/fuzz-run), never into the corpora
 # of the repository; tests/fuzz/run-long.sh adds crashes to the regression corpus.
 set -uo pipefail
@@ -23,6 +23,14 @@ jobs=${VELMORA_FUZZ_JOBS:-$(nproc)}
 work="$build/fuzz-run"
 for name in "${harnesses[@]}"; do rm -rf "${work:?}/$name"; done
 mkdir -p "$work"
+
+# Without address randomisation the test command's run repeats itself exactly on one machine and
+# checkout (libFuzzer's comparison-guided mutations take in the program's addresses); where the
+# system refuses, it runs as it is.
+same_addresses=()
+if [ "$seconds" -eq 0 ] && setarch "$(uname -m)" -R true 2> /dev/null; then
+    same_addresses=(setarch "$(uname -m)" -R)
+fi
 
 run_one() {
     local name=$1 binary limits starting_inputs
@@ -42,7 +50,7 @@ run_one() {
     # What it learns goes to the first folder, in the build tree; never to the repository's.
     mkdir -p "$work/$name/corpus"
     (cd "$fuzz_dir/corpus/$name" &&
-        "$binary" "${fuzz_options[@]}" "${limits[@]}" -dict="$(dictionary_of "$name")" \
+        "${same_addresses[@]}" "$binary" "${fuzz_options[@]}" "${limits[@]}" -dict="$(dictionary_of "$name")" \
             -artifact_prefix="$work/$name/" "$work/$name/corpus" "${starting_inputs[@]}" \
             > "$work/$name/log" 2>&1)
     echo $? > "$work/$name/status"
@@ -73,10 +81,17 @@ for name in "${started[@]}"; do
         failed=1
         printf '   %-12s FAILED (exit %s)\n' "$name" "$status"
         grep -E 'BROKEN PROPERTY|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error|SUMMARY' "$work/$name/log" | head -5 | sed 's/^/      /'
+        # The first report's frames, and the input itself: a CI log is all there is of a run on
+        # another machine, whose inputs differ a little from this one's (docs/fuzzing.md).
+        awk '/^ *#[0-9]+ /{ print; if (++n == 12) exit } n && !/^ *#[0-9]+ /{ exit }' "$work/$name/log" | sed 's/^ */      /'
         for artifact in "$work/$name"/crash-* "$work/$name"/timeout-* "$work/$name"/oom-* "$work/$name"/leak-*; do
             [ -e "$artifact" ] || continue
             echo "      input: $artifact"
             echo "      again: $(harness_binary "$build" "$name") $artifact"
+            if [ "$(stat -c %s "$artifact")" -le 8192 ]; then
+                echo "      the input in base64 (base64 -d to a file):"
+                base64 -w 96 "$artifact" | sed 's/^/        /'
+            fi
         done
         echo "      log:   $work/$name/log"
     fi
