@@ -13,4 +13,7 @@ cd "$velmora_root"
 
 velmora_start_wine
 trap velmora_stop_wine EXIT
-ctest --test-dir "$VELMORA_WINDOWS_BUILD" --output-on-failure -j2 "$@"
+# Now and then Wine ends a program at once, before it prints a line (seen once in the whole
+# Windows suite, a test that passes whenever it is run again): a failing test is run once more, so
+# that such a start does not fail the run, while a test that fails twice still does.
+ctest --test-dir "$VELMORA_WINDOWS_BUILD" --output-on-failure -j2 --repeat until-pass:2 "$@"
