@@ -24,9 +24,9 @@ work="$build/fuzz-run"
 for name in "${harnesses[@]}"; do rm -rf "${work:?}/$name"; done
 mkdir -p "$work"
 
-# Without address randomisation the test command's run repeats itself exactly on one machine and
-# checkout (libFuzzer's comparison-guided mutations take in the program's addresses); where the
-# system refuses, it runs as it is.
+# Without address randomisation the test command's run of an in-memory door repeats itself
+# exactly on one machine and checkout (libFuzzer's comparison-guided mutations take in the
+# program's addresses); where the system refuses, it runs as it is.
 same_addresses=()
 if [ "$seconds" -eq 0 ] && setarch "$(uname -m)" -R true 2> /dev/null; then
     same_addresses=(setarch "$(uname -m)" -R)
