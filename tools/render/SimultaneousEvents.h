@@ -20,7 +20,8 @@
     - tracks go in file order, except where one waits for another as above; where tracks wait on
       each other in a circle, the earliest goes on, or, if it waits with an off that has nothing
       earlier to end (and no note-on of that note follows on its track), that off steps aside to
-      the end of the tick, so that the note-on it ends is never left sounding.
+      the end of the tick, so that the note-on it ends is never left sounding (past a pedal of its
+      track on the tick, if there is one: no order keeps both).
 
     Ticks must be given in time order: which notes are sounding is carried from one to the next.
     Takes time in proportion to the events times the logarithm of the number of tracks.
