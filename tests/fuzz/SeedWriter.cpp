@@ -10,6 +10,7 @@
 #include "engine/VelmoraAudioProcessor.h"
 #include "tests/render/MidiFixtures.h"
 #include "tests/support/StateBlobs.h"
+#include "tests/fuzz/properties/PropertySupport.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -66,28 +67,13 @@ namespace
         seed ("state", "three-parameters", StateBlobs::withParameters ({ parameters.begin(), parameters.begin() + 3 }));
     }
 
-    juce::MemoryBlock componentState (const juce::MemoryBlock& blob, bool bypassed)
-    {
-        juce::MemoryOutputStream out;
-        out.write (blob.getData(), blob.getSize());
-        out.writeInt64 (0);
-        juce::ValueTree privateData ("JUCEPrivateData");
-        privateData.setProperty ("Bypass", juce::var (bypassed), nullptr);
-        juce::MemoryOutputStream data;
-        privateData.writeToStream (data);
-        out.write (data.getData(), data.getDataSize());
-        out.writeInt64 ((juce::int64) data.getDataSize());
-        out << "JUCEPrivateData";
-        return out.getMemoryBlock();
-    }
-
     void vst3Seeds()
     {
         const auto blob = defaultState();
-        seed ("vst3", "as-the-wrapper-writes", componentState (blob, false));
-        seed ("vst3", "as-the-wrapper-writes-bypassed", componentState (blob, true));
+        seed ("vst3", "as-the-wrapper-writes", PropertySupport::asTheVst3WrapperWrites (blob, false));
+        seed ("vst3", "as-the-wrapper-writes-bypassed", PropertySupport::asTheVst3WrapperWrites (blob, true));
         seed ("vst3", "blob-alone", blob);
-        seed ("vst3", "not-a-number-as-the-wrapper-writes", componentState (fixture ("not-a-number.state"), false));
+        seed ("vst3", "not-a-number-as-the-wrapper-writes", PropertySupport::asTheVst3WrapperWrites (fixture ("not-a-number.state"), false));
     }
 
     void lv2Seeds()

@@ -1,4 +1,5 @@
 #include "tests/support/StateBlobs.h"
+#include "tests/fuzz/properties/PropertySupport.h"
 #include "plugin/Vst3ComponentState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -10,23 +11,6 @@
 
 namespace
 {
-    juce::MemoryBlock framed (const juce::MemoryBlock& blob, bool bypassed)
-    {
-        juce::MemoryOutputStream out;
-        out.write (blob.getData(), blob.getSize());
-        out.writeInt64 (0);
-
-        juce::ValueTree wrapperData ("JUCEPrivateData");
-        wrapperData.setProperty ("Bypass", bypassed, nullptr);
-        juce::MemoryOutputStream tree;
-        wrapperData.writeToStream (tree);
-
-        out.write (tree.getData(), tree.getDataSize());
-        out.writeInt64 ((juce::int64) tree.getDataSize());
-        out << "JUCEPrivateData";
-        return out.getMemoryBlock();
-    }
-
     /** `state` with the 8 bytes before the marker set to `size`. */
     juce::MemoryBlock withSizeField (juce::MemoryBlock state, juce::uint64 size)
     {
@@ -48,7 +32,7 @@ namespace
 TEST (Vst3ComponentState, PassesOnlyWhatTheWrapperWrites)
 {
     const auto blob = StateBlobs::withParameters (StateBlobs::storedDefaults());
-    const auto state = framed (blob, false);
+    const auto state = PropertySupport::asTheVst3WrapperWrites (blob, false);
     const auto wrapperDataSize = state.getSize() - blob.getSize() - 8 - 8 - 15;
 
     const struct
@@ -58,7 +42,7 @@ TEST (Vst3ComponentState, PassesOnlyWhatTheWrapperWrites)
         std::optional<size_t> blobSize;
     } rows[] = {
         { "as written", state, blob.getSize() },
-        { "as written, bypassed", framed (blob, true), blob.getSize() },
+        { "as written, bypassed", PropertySupport::asTheVst3WrapperWrites (blob, true), blob.getSize() },
         { "a blob alone", blob, blob.getSize() },
         { "size 2^63-16", withSizeField (state, 0x7ffffffffffffff0ull), std::nullopt },
         { "size 2^64-1", withSizeField (state, ~0ull), std::nullopt },

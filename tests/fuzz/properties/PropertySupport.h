@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
 #include <string>
@@ -95,5 +96,26 @@ namespace PropertySupport
         const auto from = at > 20 ? at - 20 : 0;
         return "from byte " + std::to_string (at) + ": \"" + printable (static_cast<const char*> (a.getData()) + from, a.getSize() - from, 60) + "\" against \""
              + printable (static_cast<const char*> (b.getData()) + from, b.getSize() - from, 60) + "\"";
+    }
+
+    /** A VST3 component state as the framework's wrapper writes it
+        (JuceVST3Component::getStateInformation): the processor's blob, 8 zero bytes, the
+        wrapper's value tree with its bypass flag, the tree's size as 8 little-endian bytes and
+        "JUCEPrivateData". */
+    inline juce::MemoryBlock asTheVst3WrapperWrites (const juce::MemoryBlock& blob, bool bypassed)
+    {
+        juce::MemoryOutputStream out;
+        out.write (blob.getData(), blob.getSize());
+        out.writeInt64 (0);
+
+        juce::ValueTree wrapperData ("JUCEPrivateData");
+        wrapperData.setProperty ("Bypass", bypassed, nullptr);
+        juce::MemoryOutputStream tree;
+        wrapperData.writeToStream (tree);
+
+        out.write (tree.getData(), tree.getDataSize());
+        out.writeInt64 ((juce::int64) tree.getDataSize());
+        out << "JUCEPrivateData";
+        return out.getMemoryBlock();
     }
 }

@@ -74,22 +74,6 @@ namespace
         read.processorSize = size;
         return read;
     }
-
-    /** JuceVST3Component::getStateInformation: the processor's blob, then the wrapper's data. */
-    juce::MemoryBlock writtenAsTheWrapperDoes (const juce::MemoryBlock& blob, bool bypassed)
-    {
-        juce::MemoryOutputStream extraData;
-        extraData.writeInt64 (0);
-        juce::ValueTree privateData (privateDataIdentifier);
-        privateData.setProperty ("Bypass", juce::var (bypassed), nullptr);
-        privateData.writeToStream (extraData);
-        extraData.writeInt64 ((juce::int64) (extraData.getDataSize() - sizeof (juce::int64)));
-        extraData << privateDataIdentifier;
-
-        auto written = blob;
-        written.append (extraData.getData(), extraData.getDataSize());
-        return written;
-    }
 }
 
 namespace FuzzProperties
@@ -132,7 +116,7 @@ namespace FuzzProperties
 
         for (const auto bypassed : { false, true })
         {
-            const auto written = writtenAsTheWrapperDoes (blob, bypassed);
+            const auto written = PropertySupport::asTheVst3WrapperWrites (blob, bypassed);
 
             if (Vst3ComponentState::processorBlobSize (written.getData(), written.getSize()) != std::optional<size_t> (blob.getSize()))
                 return "the guard refuses the component state the wrapper writes";
